@@ -1,0 +1,390 @@
+// Reading JSON into packets and records, on top of simdjson's validating DOM parser.
+//
+// Rules: blanks allowed around tokens, nothing after the value; a packet is an object with exactly
+// one member named after a known variant; record members come in any order, unknown ones are
+// skipped whatever their value, known ones appear exactly once; a record may also be an array of
+// its member values in wire order; integers are JSON integers in the signed 64-bit range; nesting
+// deeper than 128 levels is an error.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <simdjson.h>
+#include <string>
+#include <vector>
+
+#include "fields.hpp"
+#include "protocol/json.hpp"
+
+namespace protocol {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+constexpr std::size_t max_nesting = 128;
+
+// Collects the reason of a failure and, while the recursion unwinds, the path to it.
+struct Context {
+  std::string reason;
+  std::vector<std::string> path;  // innermost segment first
+
+  bool fail(std::string why) {
+    reason = std::move(why);
+    return false;
+  }
+
+  std::string message() const {
+    std::string text;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      if (!text.empty() && it->front() != '[') text.push_back('.');
+      text += *it;
+    }
+    return text.empty() ? reason : text + ": " + reason;
+  }
+};
+
+std::string_view kind_of(element el) {
+  switch (el.type()) {
+    case element_type::ARRAY: return "an array";
+    case element_type::OBJECT: return "an object";
+    case element_type::INT64: return "an integer";
+    case element_type::UINT64: return "an integer";
+    case element_type::DOUBLE: return "a number with a fraction or an exponent";
+    case element_type::STRING: return "a string";
+    case element_type::BOOL: return "a boolean";
+    case element_type::NULL_VALUE: return "null";
+  }
+  return "an unknown value";
+}
+
+bool wrong_type(Context& cx, std::string_view expected, element found) {
+  return cx.fail("expected " + std::string(expected) + ", found " + std::string(kind_of(found)));
+}
+
+bool read_value(element el, std::string& out, Context& cx) {
+  std::string_view text;
+  if (el.get_string().get(text)) return wrong_type(cx, "a string", el);
+  out.assign(text);
+  return true;
+}
+
+bool read_value(element el, std::int64_t& out, Context& cx) {
+  if (el.type() == element_type::UINT64) {
+    return cx.fail("integer " + std::to_string(el.get_uint64().value_unsafe()) +
+                   " is outside the signed 64-bit range");
+  }
+  if (el.get_int64().get(out)) return wrong_type(cx, "an integer", el);
+  return true;
+}
+
+bool read_value(element el, bool& out, Context& cx) {
+  if (el.get_bool().get(out)) return wrong_type(cx, "a boolean", el);
+  return true;
+}
+
+bool read_value(element el, std::optional<std::int64_t>& out, Context& cx) {
+  if (el.is_null()) {
+    out.reset();
+    return true;
+  }
+  std::int64_t value = 0;
+  if (el.get_int64().get(value) && el.type() != element_type::UINT64) {
+    return wrong_type(cx, "an integer or null", el);
+  }
+  if (!read_value(el, value, cx)) return false;
+  out = value;
+  return true;
+}
+
+bool read_value(element el, Timestamp& out, Context& cx) {
+  std::string_view text;
+  if (el.get_string().get(text)) return wrong_type(cx, "a timestamp string", el);
+  auto parsed = parse_timestamp(text);
+  if (!parsed) return cx.fail("invalid timestamp \"" + std::string(text) + "\"");
+  out = *parsed;
+  return true;
+}
+
+bool read_value(element el, Error& out, Context& cx) {
+  std::string_view text;
+  if (el.get_string().get(text)) return wrong_type(cx, "an error code string", el);
+  const auto& names = detail::error_json_names;
+  const auto it = std::find(names.begin(), names.end(), text);
+  if (it == names.end()) return cx.fail("unknown error code \"" + std::string(text) + "\"");
+  out = static_cast<Error>(it - names.begin());
+  return true;
+}
+
+template <detail::Record T>
+bool read_value(element el, T& out, Context& cx);
+
+template <class T>
+bool read_value(element el, std::vector<T>& out, Context& cx) {
+  simdjson::dom::array array;
+  if (el.get_array().get(array)) return wrong_type(cx, "an array", el);
+  out.clear();
+  out.reserve(array.size());
+  std::size_t index = 0;
+  for (element item : array) {
+    if (!read_value(item, out.emplace_back(), cx)) {
+      cx.path.push_back("[" + std::to_string(index) + "]");
+      return false;
+    }
+    ++index;
+  }
+  return true;
+}
+
+// Reads `el` into the member with position `index` of `refs`.
+template <class Refs>
+bool read_nth(Refs& refs, std::size_t index, element el, Context& cx) {
+  bool ok = false;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((index == I ? (ok = read_value(el, std::get<I>(refs), cx), true) : false) || ...);
+  }(std::make_index_sequence<std::tuple_size_v<Refs>>{});
+  return ok;
+}
+
+template <detail::Record T>
+bool read_value(element el, T& out, Context& cx) {
+  constexpr auto& names = detail::Fields<T>::names;
+  constexpr std::size_t count = names.size();
+  auto refs = detail::Fields<T>::refs(out);
+
+  if (el.is_array()) {
+    const auto array = el.get_array().value_unsafe();
+    if (array.size() != count) {
+      return cx.fail("expected an array of " + std::to_string(count) + " elements, found " +
+                     std::to_string(array.size()));
+    }
+    std::size_t index = 0;
+    for (element item : array) {
+      if (!read_nth(refs, index, item, cx)) {
+        cx.path.emplace_back(names[index]);
+        return false;
+      }
+      ++index;
+    }
+    return true;
+  }
+
+  simdjson::dom::object object;
+  if (el.get_object().get(object)) return wrong_type(cx, "an object or an array", el);
+  std::uint32_t seen = 0;
+  for (auto [key, value] : object) {
+    const auto index = static_cast<std::size_t>(std::find(names.begin(), names.end(), key) -
+                                                names.begin());
+    if (index == count) continue;  // unknown member: skipped
+    if (seen & (1u << index)) return cx.fail("repeated field `" + std::string(key) + "`");
+    seen |= 1u << index;
+    if (!read_nth(refs, index, value, cx)) {
+      cx.path.emplace_back(key);
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!(seen & (1u << i))) return cx.fail("missing field `" + std::string(names[i]) + "`");
+  }
+  return true;
+}
+
+// The token is the whole content of its variant: a bare string.
+bool read_value(element el, client::AuthToken& out, Context& cx) {
+  return read_value(el, out.token, cx);
+}
+
+// An externally tagged union: an object with one member named after the variant.
+template <class... V>
+bool read_value(element el, std::variant<V...>& out, Context& cx) {
+  simdjson::dom::object object;
+  if (el.get_object().get(object)) {
+    return wrong_type(cx, "an object with one variant member", el);
+  }
+  if (object.size() != 1) {
+    return cx.fail("expected an object with one variant member, found " +
+                   std::to_string(object.size()) + " members");
+  }
+  const auto [key, value] = *object.begin();
+  bool known = false;
+  bool ok = false;
+  (void)((key == V::json_name
+              ? (known = true, ok = read_value(value, out.template emplace<V>(), cx), true)
+              : false) ||
+         ...);
+  if (!known) return cx.fail("unknown variant \"" + std::string(key) + "\"");
+  if (!ok) cx.path.emplace_back(key);
+  return ok;
+}
+
+// The deepest nesting of arrays and objects in a text, strings skipped.
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Length of the JSON number at the start of `text`, or 0 when it is not one.
+std::size_t json_number_length(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return 0;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return 0;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return 0;
+  }
+  return i;
+}
+
+// simdjson rejects a whole document over one number it cannot hold (an integer beyond 64 bits,
+// 1e400), even inside a member that we would skip. Replaces every well-formed number that is not
+// a signed 64-bit integer by "{}", which no known member accepts, so such numbers still fail where
+// they are read and are skipped where they are not. Returns the offset of the first replaced one.
+std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::optional<std::size_t> first;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string || c == '"') {
+      if (in_string && c == '\\' && i + 1 < text.size()) {
+        out.append(text, i, 2);
+        i += 2;
+        continue;
+      }
+      if (c == '"') in_string = !in_string;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::size_t length = json_number_length(text.substr(i));
+    if (length == 0) {  // not a number: leave it for the parser to reject
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const auto number = text.substr(i, length);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + length, value);
+    if (error == std::errc() && end == number.data() + length) {
+      out.append(number);
+    } else {
+      out += "{}";
+      if (!first) first = i;
+    }
+    i += length;
+  }
+  return first;
+}
+
+std::string parse_failure(simdjson::error_code code) {
+  if (code == simdjson::DEPTH_ERROR) {
+    return "nesting deeper than " + std::to_string(max_nesting) + " levels";
+  }
+  return std::string("invalid JSON: ") + simdjson::error_message(code);
+}
+
+}  // namespace
+
+struct JsonReader::Parsers {
+  // Its depth limit counts a scalar inside the innermost container as a level, so it also turns
+  // away some texts of exactly 128 levels; those are sent on to `deep` after an exact count.
+  simdjson::dom::parser shallow{};
+  std::unique_ptr<simdjson::dom::parser> deep;  // made on first need
+  std::string rewritten;
+
+  // Allocation failures surface as MEMALLOC errors of the next parse.
+  Parsers() { [[maybe_unused]] auto ignored = shallow.allocate(0, max_nesting); }
+
+  simdjson::dom::parser& deep_parser() {
+    if (!deep) {
+      deep = std::make_unique<simdjson::dom::parser>();
+      // Room for 128 levels, one "{}" put in place of a number, and the scalar count quirk.
+      [[maybe_unused]] auto ignored = deep->allocate(0, max_nesting + 2);
+    }
+    return *deep;
+  }
+};
+
+JsonReader::JsonReader() : parsers_(std::make_unique<Parsers>()) {}
+JsonReader::~JsonReader() = default;
+JsonReader::JsonReader(JsonReader&&) noexcept = default;
+JsonReader& JsonReader::operator=(JsonReader&&) noexcept = default;
+
+template <JsonValue T>
+ReadResult<T> JsonReader::read(std::string_view text) {
+  element root;
+  auto code = parsers_->shallow.parse(text.data(), text.size()).get(root);
+  std::optional<std::size_t> wide_number;
+  if (code == simdjson::DEPTH_ERROR || code == simdjson::NUMBER_ERROR) {
+    if (nesting_depth(text) > max_nesting) return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
+    auto& deep = parsers_->deep_parser();
+    code = deep.parse(text.data(), text.size()).get(root);
+    if (code == simdjson::NUMBER_ERROR) {
+      wide_number = replace_wide_numbers(text, parsers_->rewritten);
+      code = deep.parse(parsers_->rewritten).get(root);
+    }
+  }
+  if (code) return ReadError{parse_failure(code)};
+
+  Context cx;
+  T value{};
+  if (!read_value(root, value, cx)) {
+    auto message = cx.message();
+    if (wide_number) {
+      message += " (the text holds a number that is not a 64-bit integer at byte " +
+                 std::to_string(*wide_number) + ")";
+    }
+    return ReadError{std::move(message)};
+  }
+  return value;
+}
+
+template ReadResult<ClientPacket> JsonReader::read(std::string_view);
+template ReadResult<ServerPacket> JsonReader::read(std::string_view);
+template ReadResult<User> JsonReader::read(std::string_view);
+template ReadResult<Member> JsonReader::read(std::string_view);
+template ReadResult<Channel> JsonReader::read(std::string_view);
+template ReadResult<Error> JsonReader::read(std::string_view);
+template ReadResult<lumoauth::LoginDetails> JsonReader::read(std::string_view);
+template ReadResult<lumoauth::UserDetails> JsonReader::read(std::string_view);
+
+}  // namespace protocol
