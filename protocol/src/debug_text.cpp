@@ -7,9 +7,15 @@
 namespace protocol {
 namespace {
 
-void append_debug(std::string& out, const std::string& v) { out += debug_quoted(v); }
-void append_debug(std::string& out, std::int64_t v) { out += std::to_string(v); }
-void append_debug(std::string& out, bool v) { out += v ? "true" : "false"; }
+void append_debug(std::string& out, const std::string& v) {
+  out += debug_quoted(v);
+}
+void append_debug(std::string& out, std::int64_t v) {
+  out += std::to_string(v);
+}
+void append_debug(std::string& out, bool v) {
+  out += v ? "true" : "false";
+}
 void append_debug(std::string& out, const std::optional<std::int64_t>& v) {
   out += v ? "Some(" + std::to_string(*v) + ")" : "None";
 }
@@ -18,9 +24,12 @@ void append_debug(std::string& out, const std::optional<std::int64_t>& v) {
 
 std::string_view display_name(Error code) {
   switch (code) {
-    case Error::ConnectionError: return "ConnectionError";
-    case Error::AuthFail: return "AuthFail";
-    case Error::Unauthorized: return "Unauthorized";
+    case Error::ConnectionError:
+      return "ConnectionError";
+    case Error::AuthFail:
+      return "AuthFail";
+    case Error::Unauthorized:
+      return "Unauthorized";
   }
   return "Unknown";
 }
@@ -33,16 +42,29 @@ std::string debug_quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\u{";
-          if (c >= 0x10) out.push_back(hex[c >> 4]);
+          if (c >= 0x10)
+            out.push_back(hex[c >> 4]);
           out.push_back(hex[c & 0xF]);
           out.push_back('}');
         } else {
@@ -65,7 +87,8 @@ std::string debug_text(const ClientPacket& packet) {
           out += " { ";
           bool first = true;
           detail::for_each_field(variant, [&](std::string_view name, const auto& member) {
-            if (!first) out += ", ";
+            if (!first)
+              out += ", ";
             first = false;
             out += name;
             out += ": ";

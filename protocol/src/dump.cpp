@@ -14,12 +14,22 @@ void print_pretty(std::ostream& out, const Packet& packet) {
 
 }  // namespace
 
-void print_json(std::ostream& out, const ClientPacket& packet) { print_pretty(out, packet); }
-void print_json(std::ostream& out, const ServerPacket& packet) { print_pretty(out, packet); }
-void print_json(ClientPacket packet) { print_json(std::cout, packet); }
-void print_json(ServerPacket packet) { print_json(std::cout, packet); }
+void print_json(std::ostream& out, const ClientPacket& packet) {
+  print_pretty(out, packet);
+}
+void print_json(std::ostream& out, const ServerPacket& packet) {
+  print_pretty(out, packet);
+}
+void print_json(ClientPacket packet) {
+  print_json(std::cout, packet);
+}
+void print_json(ServerPacket packet) {
+  print_json(std::cout, packet);
+}
 
-void print_protocol() { print_protocol(std::cout); }
+void print_protocol() {
+  print_protocol(std::cout);
+}
 
 void print_protocol(std::ostream& out) {
   out << "// SERVER PACKET //\n";

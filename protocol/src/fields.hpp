@@ -88,17 +88,20 @@ struct Fields<server::Error> {
 };
 
 template <class T>
-concept Record = requires { Fields<T>::names; };
+concept Record = requires {
+  Fields<T>::names;
+};
 
 // Calls f(name, member) for each member in wire order.
 template <class T, class F>
-  requires Record<std::remove_const_t<T>>
+requires Record<std::remove_const_t<T>>
 void for_each_field(T& value, F&& f) {
   auto refs = Fields<std::remove_const_t<T>>::refs(value);
   constexpr auto& names = Fields<std::remove_const_t<T>>::names;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (f(names[I], std::get<I>(refs)), ...);
-  }(std::make_index_sequence<names.size()>{});
+  }
+  (std::make_index_sequence<names.size()>{});
 }
 
 // Wire names of the error codes, in declaration order.

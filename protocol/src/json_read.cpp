@@ -6,11 +6,12 @@
 // its member values in wire order; integers are JSON integers in the signed 64-bit range; nesting
 // deeper than 128 levels is an error.
 
+#include <simdjson.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <simdjson.h>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct Context {
   std::string message() const {
     std::string text;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-      if (!text.empty() && it->front() != '[') text.push_back('.');
+      if (!text.empty() && it->front() != '[')
+        text.push_back('.');
       text += *it;
     }
     return text.empty() ? reason : text + ": " + reason;
@@ -47,14 +49,22 @@ struct Context {
 
 std::string_view kind_of(element el) {
   switch (el.type()) {
-    case element_type::ARRAY: return "an array";
-    case element_type::OBJECT: return "an object";
-    case element_type::INT64: return "an integer";
-    case element_type::UINT64: return "an integer";
-    case element_type::DOUBLE: return "a number with a fraction or an exponent";
-    case element_type::STRING: return "a string";
-    case element_type::BOOL: return "a boolean";
-    case element_type::NULL_VALUE: return "null";
+    case element_type::ARRAY:
+      return "an array";
+    case element_type::OBJECT:
+      return "an object";
+    case element_type::INT64:
+      return "an integer";
+    case element_type::UINT64:
+      return "an integer";
+    case element_type::DOUBLE:
+      return "a number with a fraction or an exponent";
+    case element_type::STRING:
+      return "a string";
+    case element_type::BOOL:
+      return "a boolean";
+    case element_type::NULL_VALUE:
+      return "null";
   }
   return "an unknown value";
 }
@@ -65,7 +75,8 @@ bool wrong_type(Context& cx, std::string_view expected, element found) {
 
 bool read_value(element el, std::string& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text)) return wrong_type(cx, "a string", el);
+  if (el.get_string().get(text))
+    return wrong_type(cx, "a string", el);
   out.assign(text);
   return true;
 }
@@ -75,12 +86,14 @@ bool read_value(element el, std::int64_t& out, Context& cx) {
     return cx.fail("integer " + std::to_string(el.get_uint64().value_unsafe()) +
                    " is outside the signed 64-bit range");
   }
-  if (el.get_int64().get(out)) return wrong_type(cx, "an integer", el);
+  if (el.get_int64().get(out))
+    return wrong_type(cx, "an integer", el);
   return true;
 }
 
 bool read_value(element el, bool& out, Context& cx) {
-  if (el.get_bool().get(out)) return wrong_type(cx, "a boolean", el);
+  if (el.get_bool().get(out))
+    return wrong_type(cx, "a boolean", el);
   return true;
 }
 
@@ -93,26 +106,31 @@ bool read_value(element el, std::optional<std::int64_t>& out, Context& cx) {
   if (el.get_int64().get(value) && el.type() != element_type::UINT64) {
     return wrong_type(cx, "an integer or null", el);
   }
-  if (!read_value(el, value, cx)) return false;
+  if (!read_value(el, value, cx))
+    return false;
   out = value;
   return true;
 }
 
 bool read_value(element el, Timestamp& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text)) return wrong_type(cx, "a timestamp string", el);
+  if (el.get_string().get(text))
+    return wrong_type(cx, "a timestamp string", el);
   auto parsed = parse_timestamp(text);
-  if (!parsed) return cx.fail("invalid timestamp \"" + std::string(text) + "\"");
+  if (!parsed)
+    return cx.fail("invalid timestamp \"" + std::string(text) + "\"");
   out = *parsed;
   return true;
 }
 
 bool read_value(element el, Error& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text)) return wrong_type(cx, "an error code string", el);
+  if (el.get_string().get(text))
+    return wrong_type(cx, "an error code string", el);
   const auto& names = detail::error_json_names;
   const auto it = std::find(names.begin(), names.end(), text);
-  if (it == names.end()) return cx.fail("unknown error code \"" + std::string(text) + "\"");
+  if (it == names.end())
+    return cx.fail("unknown error code \"" + std::string(text) + "\"");
   out = static_cast<Error>(it - names.begin());
   return true;
 }
@@ -123,7 +141,8 @@ bool read_value(element el, T& out, Context& cx);
 template <class T>
 bool read_value(element el, std::vector<T>& out, Context& cx) {
   simdjson::dom::array array;
-  if (el.get_array().get(array)) return wrong_type(cx, "an array", el);
+  if (el.get_array().get(array))
+    return wrong_type(cx, "an array", el);
   out.clear();
   out.reserve(array.size());
   std::size_t index = 0;
@@ -137,13 +156,37 @@ bool read_value(element el, std::vector<T>& out, Context& cx) {
   return true;
 }
 
+// Whether `key` equals the compile-time name `Name`: a length test and a fixed-size compare that
+// the compiler turns into a few word compares, no library call.
+template <const std::string_view& Name>
+bool key_is(std::string_view key) {
+  return key.size() == Name.size() && std::memcmp(key.data(), Name.data(), Name.size()) == 0;
+}
+
+// Position of `key` among the members of T (their count when absent), trying `hint` first:
+// members usually come in wire order.
+template <class T>
+std::size_t field_index(std::string_view key, std::size_t hint) {
+  constexpr auto& names = detail::Fields<T>::names;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    std::size_t found = names.size();
+    (void)((hint == I && key_is<names[I]>(key) ? (found = I, true) : false) || ...);
+    if (found == names.size()) {
+      (void)((key_is<names[I]>(key) ? (found = I, true) : false) || ...);
+    }
+    return found;
+  }
+  (std::make_index_sequence<names.size()>{});
+}
+
 // Reads `el` into the member with position `index` of `refs`.
 template <class Refs>
 bool read_nth(Refs& refs, std::size_t index, element el, Context& cx) {
   bool ok = false;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((index == I ? (ok = read_value(el, std::get<I>(refs), cx), true) : false) || ...);
-  }(std::make_index_sequence<std::tuple_size_v<Refs>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Refs>>{});
   return ok;
 }
 
@@ -171,13 +214,17 @@ bool read_value(element el, T& out, Context& cx) {
   }
 
   simdjson::dom::object object;
-  if (el.get_object().get(object)) return wrong_type(cx, "an object or an array", el);
+  if (el.get_object().get(object))
+    return wrong_type(cx, "an object or an array", el);
   std::uint32_t seen = 0;
+  std::size_t expected = 0;  // members usually come in wire order: try the next one first
   for (auto [key, value] : object) {
-    const auto index = static_cast<std::size_t>(std::find(names.begin(), names.end(), key) -
-                                                names.begin());
-    if (index == count) continue;  // unknown member: skipped
-    if (seen & (1u << index)) return cx.fail("repeated field `" + std::string(key) + "`");
+    const std::size_t index = field_index<T>(key, expected);
+    if (index == count)
+      continue;  // unknown member: skipped
+    expected = index + 1;
+    if (seen & (1u << index))
+      return cx.fail("repeated field `" + std::string(key) + "`");
     seen |= 1u << index;
     if (!read_nth(refs, index, value, cx)) {
       cx.path.emplace_back(key);
@@ -185,7 +232,8 @@ bool read_value(element el, T& out, Context& cx) {
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!(seen & (1u << i))) return cx.fail("missing field `" + std::string(names[i]) + "`");
+    if (!(seen & (1u << i)))
+      return cx.fail("missing field `" + std::string(names[i]) + "`");
   }
   return true;
 }
@@ -209,12 +257,14 @@ bool read_value(element el, std::variant<V...>& out, Context& cx) {
   const auto [key, value] = *object.begin();
   bool known = false;
   bool ok = false;
-  (void)((key == V::json_name
+  (void)((key_is<V::json_name>(key)
               ? (known = true, ok = read_value(value, out.template emplace<V>(), cx), true)
               : false) ||
          ...);
-  if (!known) return cx.fail("unknown variant \"" + std::string(key) + "\"");
-  if (!ok) cx.path.emplace_back(key);
+  if (!known)
+    return cx.fail("unknown variant \"" + std::string(key) + "\"");
+  if (!ok)
+    cx.path.emplace_back(key);
   return ok;
 }
 
@@ -247,10 +297,12 @@ std::size_t json_number_length(std::string_view text) {
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i;
     return i - start;
   };
-  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '-')
+    ++i;
   if (i < text.size() && text[i] == '0') {
     ++i;
   } else if (digits() == 0) {
@@ -258,12 +310,15 @@ std::size_t json_number_length(std::string_view text) {
   }
   if (i < text.size() && text[i] == '.') {
     ++i;
-    if (digits() == 0) return 0;
+    if (digits() == 0)
+      return 0;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    if (digits() == 0)
+      return 0;
   }
   return i;
 }
@@ -285,7 +340,8 @@ std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::stri
         i += 2;
         continue;
       }
-      if (c == '"') in_string = !in_string;
+      if (c == '"')
+        in_string = !in_string;
       out.push_back(c);
       ++i;
       continue;
@@ -308,7 +364,8 @@ std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::stri
       out.append(number);
     } else {
       out += "{}";
-      if (!first) first = i;
+      if (!first)
+        first = i;
     }
     i += length;
   }
@@ -355,7 +412,8 @@ ReadResult<T> JsonReader::read(std::string_view text) {
   auto code = parsers_->shallow.parse(text.data(), text.size()).get(root);
   std::optional<std::size_t> wide_number;
   if (code == simdjson::DEPTH_ERROR || code == simdjson::NUMBER_ERROR) {
-    if (nesting_depth(text) > max_nesting) return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
+    if (nesting_depth(text) > max_nesting)
+      return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
     auto& deep = parsers_->deep_parser();
     code = deep.parse(text.data(), text.size()).get(root);
     if (code == simdjson::NUMBER_ERROR) {
@@ -363,7 +421,8 @@ ReadResult<T> JsonReader::read(std::string_view text) {
       code = deep.parse(parsers_->rewritten).get(root);
     }
   }
-  if (code) return ReadError{parse_failure(code)};
+  if (code)
+    return ReadError{parse_failure(code)};
 
   Context cx;
   T value{};

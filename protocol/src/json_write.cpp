@@ -13,9 +13,15 @@ namespace {
 
 using detail::JsonWriter;
 
-void write_value(JsonWriter& w, const std::string& v) { w.string(v); }
-void write_value(JsonWriter& w, std::int64_t v) { w.integer(v); }
-void write_value(JsonWriter& w, bool v) { w.boolean(v); }
+void write_value(JsonWriter& w, const std::string& v) {
+  w.string(v);
+}
+void write_value(JsonWriter& w, std::int64_t v) {
+  w.integer(v);
+}
+void write_value(JsonWriter& w, bool v) {
+  w.boolean(v);
+}
 
 void write_value(JsonWriter& w, const std::optional<std::int64_t>& v) {
   if (v) {
@@ -41,7 +47,8 @@ void write_value(JsonWriter& w, const T& v);
 template <class T>
 void write_value(JsonWriter& w, const std::vector<T>& list) {
   w.begin_array();
-  for (const auto& item : list) write_value(w, item);
+  for (const auto& item : list)
+    write_value(w, item);
   w.end_array();
 }
 
@@ -56,7 +63,9 @@ void write_value(JsonWriter& w, const T& v) {
 }
 
 // A bare string, not an object: the token is the variant's whole content.
-void write_value(JsonWriter& w, const client::AuthToken& v) { w.string(v.token); }
+void write_value(JsonWriter& w, const client::AuthToken& v) {
+  w.string(v.token);
+}
 
 template <class... V>
 void write_value(JsonWriter& w, const std::variant<V...>& packet) {

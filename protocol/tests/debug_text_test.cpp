@@ -17,7 +17,8 @@ TEST(DebugText, ClientPacketsReadAsTheirFields) {
       {client::CreateChannel{"new", false}, R"(CreateChannel { name: "new", private: false })"},
       {client::Message{7, "say \"hi\"\n"}, R"(Message { channel_id: 7, content: "say \"hi\"\n" })"},
   };
-  for (const auto& c : cases) EXPECT_EQ(debug_text(c.packet), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(debug_text(c.packet), c.text);
 }
 
 TEST(DebugText, QuotingEscapesQuotesBackslashesAndControls) {

@@ -78,23 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"MembersInAnyOrder",
                    R"({"new_message":{"content":"hi <image:http://x/y.png>","channel_id":7,)"
                    R"("timestamp":"2016-07-08T09:10:11","user":{"name":"alice"},"id":42}})"},
-        AcceptCase{"ArrayForm",
-                   R"({"new_message":[42,["alice"],7,"2016-07-08T09:10:11",)"
-                   R"("hi <image:http://x/y.png>"]})"},
+        AcceptCase{"ArrayForm", R"({"new_message":[42,["alice"],7,"2016-07-08T09:10:11",)"
+                                R"("hi <image:http://x/y.png>"]})"},
         AcceptCase{"UnknownMembersSkipped",
                    R"({"new_message":{"extra":{"deep":[1,2,{"x":null}]},"id":42,)"
                    R"("user":{"name":"alice","avatar":"a.png"},"channel_id":7,"big":1e400,)"
                    R"("huge":123456789012345678901234567890,"neg":-9223372036854775809,)"
                    R"("float":1.5,"timestamp":"2016-07-08T09:10:11",)"
                    R"("content":"hi <image:http://x/y.png>"}})"},
-        AcceptCase{"EscapesDecoded",
-                   R"({"new_message":{"id":42,"user":{"name":"\u0061lice"},"channel_id":7,)"
-                   R"("timestamp":"2016-07-08T09:10:11","content":"hi <image:http:\/\/x\/y.png>"}})"}),
+        AcceptCase{
+            "EscapesDecoded",
+            R"({"new_message":{"id":42,"user":{"name":"\u0061lice"},"channel_id":7,)"
+            R"("timestamp":"2016-07-08T09:10:11","content":"hi <image:http:\/\/x\/y.png>"}})"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(JsonRead, ServerDataWithExtraMemberAndEmptyLists) {
-  const auto result =
-      from_json<ServerPacket>(R"({"server_data":{"name":"s","motd":"hi","channels":[],"members":[]}})");
+  const auto result = from_json<ServerPacket>(
+      R"({"server_data":{"name":"s","motd":"hi","channels":[],"members":[]}})");
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result.value(), (ServerPacket{server::ServerData{"s", {}, {}}}));
 }
@@ -109,7 +109,8 @@ TEST(JsonRead, BeforeAcceptsNullAndIntegers) {
   const auto absent = from_json<ClientPacket>(R"({"get_channel_messages":[1,null]})");
   ASSERT_TRUE(absent.ok());
   EXPECT_EQ(absent.value(), (ClientPacket{client::GetChannelMessages{1, std::nullopt}}));
-  const auto set = from_json<ClientPacket>(R"({"get_channel_messages":{"before":5,"channel_id":1}})");
+  const auto set =
+      from_json<ClientPacket>(R"({"get_channel_messages":{"before":5,"channel_id":1}})");
   ASSERT_TRUE(set.ok());
   EXPECT_EQ(set.value(), (ClientPacket{client::GetChannelMessages{1, 5}}));
 }
@@ -145,7 +146,8 @@ TEST(JsonRead, ReaderIsReusableAcrossFallbacks) {
     EXPECT_TRUE(reader.read<ServerPacket>(canonical).ok());
     EXPECT_TRUE(reader.read<ServerPacket>(packet_nested(128, true)).ok());
     EXPECT_FALSE(reader.read<ServerPacket>(R"({"error":1e400})").ok());
-    EXPECT_TRUE(reader.read<ServerPacket>(R"({"error":{"code":"auth_fail","reason":"r","n":1e999}})").ok());
+    EXPECT_TRUE(
+        reader.read<ServerPacket>(R"({"error":{"code":"auth_fail","reason":"r","n":1e999}})").ok());
   }
 }
 
@@ -176,17 +178,17 @@ std::string with_timestamp(const std::string& ts) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, RejectedTexts,
     testing::Values(
-        RejectCase{"Empty", "", "invalid JSON"},
-        RejectCase{"BlanksOnly", "  \n", "invalid JSON"},
+        RejectCase{"Empty", "", "invalid JSON"}, RejectCase{"BlanksOnly", "  \n", "invalid JSON"},
         RejectCase{"EmptyObject", "{}", "found 0 members"},
         RejectCase{"TrailingText", error_packet_head + R"("r"}} x)", "invalid JSON"},
         RejectCase{"TrailingComma", error_packet_head + R"("r"},})", "invalid JSON"},
         RejectCase{"TrailingCommaInside", error_packet_head + R"("r",}})", "invalid JSON"},
         RejectCase{"TwoValues", error_packet_head + R"("r"}}{})", "invalid JSON"},
         RejectCase{"BareVariantName", R"("server_data")", "expected an object"},
-        RejectCase{"TwoVariantMembers",
-                   R"({"error":{"code":"auth_fail","reason":"r"},"login_success":{"user":[1,"u",true]}})",
-                   "found 2 members"},
+        RejectCase{
+            "TwoVariantMembers",
+            R"({"error":{"code":"auth_fail","reason":"r"},"login_success":{"user":[1,"u",true]}})",
+            "found 2 members"},
         RejectCase{"UnknownVariant", R"({"hello":{}})", "unknown variant \"hello\""},
         RejectCase{"ClientVariantFromServer", R"({"auth_token":"t"})", "unknown variant"},
         RejectCase{"UnknownErrorCode", R"({"error":{"code":"oops","reason":"r"}})",
@@ -200,12 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"new_message":{"id":"1","user":{"name":"a"},"channel_id":2,)"
                    R"("timestamp":"2016-07-08T09:10:11","content":"c"}})",
                    "new_message.id: expected an integer, found a string"},
-        RejectCase{"WrongTypeNested",
-                   R"({"server_data":{"name":"s","channels":[{"id":1,"name":"a"},{"id":"2","name":"b"}],"members":[]}})",
-                   "server_data.channels[1].id: expected an integer, found a string"},
+        RejectCase{
+            "WrongTypeNested",
+            R"({"server_data":{"name":"s","channels":[{"id":1,"name":"a"},{"id":"2","name":"b"}],"members":[]}})",
+            "server_data.channels[1].id: expected an integer, found a string"},
         RejectCase{"BoolForString", R"({"error":{"code":"auth_fail","reason":true}})",
                    "expected a string, found a boolean"},
-        RejectCase{"IntegerForBool", R"({"login_success":{"user":{"user_id":1,"username":"u","admin":1}}})",
+        RejectCase{"IntegerForBool",
+                   R"({"login_success":{"user":{"user_id":1,"username":"u","admin":1}}})",
                    "expected a boolean"},
         RejectCase{"NullForInteger", R"({"login_success":{"user":[null,"u",true]}})",
                    "expected an integer, found null"},
@@ -215,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "found a number with a fraction"},
         RejectCase{"ExponentInteger", R"({"login_success":{"user":[1e2,"u",true]}})",
                    "found a number with a fraction"},
-        RejectCase{"IntegerAboveRange", R"({"login_success":{"user":[9223372036854775808,"u",true]}})",
+        RejectCase{"IntegerAboveRange",
+                   R"({"login_success":{"user":[9223372036854775808,"u",true]}})",
                    "outside the signed 64-bit range"},
         RejectCase{"IntegerFarAboveRange",
                    R"({"login_success":{"user":[18446744073709551616,"u",true]}})",

@@ -32,8 +32,7 @@ TEST(Timestamp, ParsesAndFormatsAcrossTheWholeRange) {
 }
 
 TEST(Timestamp, FractionsOfAnyLengthUpToNineDigitsAreRead) {
-  EXPECT_EQ(format_timestamp(*parse_timestamp("2016-07-08T09:10:11.5")),
-            "2016-07-08T09:10:11.500");
+  EXPECT_EQ(format_timestamp(*parse_timestamp("2016-07-08T09:10:11.5")), "2016-07-08T09:10:11.500");
   EXPECT_EQ(format_timestamp(*parse_timestamp("2016-07-08T09:10:11.1234")),
             "2016-07-08T09:10:11.123400");
   EXPECT_EQ(format_timestamp(*parse_timestamp("2016-07-08T09:10:11.000")), "2016-07-08T09:10:11");
@@ -44,8 +43,8 @@ TEST(Timestamp, RejectsImpossibleOrMisshapenTexts) {
        {"", "2016-07-08", "2016-07-08T09:10", "2016-02-30T00:00:00", "1900-02-29T00:00:00",
         "2016-07-08T24:00:00", "2016-07-08T23:59:60", "2016-07-08T09:10:11 ",
         " 2016-07-08T09:10:11", "+2016-07-08T09:10:11", "16-07-08T09:10:11", "2016-7-08T09:10:11",
-        "2016-07-08t09:10:11", "2016-07-08T09:10:11,5", "2016-07-08T09:10:11.", "-001-01-01T00:00:00",
-        "2016-07-08T09:10:11.1234567890", "2016-07-08T0a:10:11"}) {
+        "2016-07-08t09:10:11", "2016-07-08T09:10:11,5", "2016-07-08T09:10:11.",
+        "-001-01-01T00:00:00", "2016-07-08T09:10:11.1234567890", "2016-07-08T0a:10:11"}) {
     EXPECT_FALSE(parse_timestamp(text)) << text;
   }
 }
