@@ -1,0 +1,23 @@
+#include "state.hpp"
+
+#include <cstdlib>
+
+#include "text.hpp"
+
+namespace client {
+
+std::pair<State, Task> State::create(std::optional<std::string> token) {
+  State state;
+  state.token = std::move(token);
+  Task startup = state.token ? Task::none() : Task::of(action::Focus{ui::login_username_field});
+  return {std::move(state), std::move(startup)};
+}
+
+std::pair<State, Task> State::from_environment() {
+  std::optional<std::string> token;
+  if (const char* value = std::getenv("TOKEN"); value && is_valid_utf8(value))
+    token = value;
+  return create(std::move(token));
+}
+
+}  // namespace client

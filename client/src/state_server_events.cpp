@@ -1,0 +1,76 @@
+// What the chat server's events do to the State.
+
+#include <string>
+
+#include "console.hpp"
+#include "protocol/debug_text.hpp"
+#include "state.hpp"
+
+namespace client {
+namespace {
+
+// One member as four console lines: a fixed prefix, then its fields one per line. Tools that
+// read the console match on this exact layout.
+std::string member_lines(const protocol::Member& member) {
+  return "[client/src/state:117:21] member = Member {\n    user_id: " +
+         std::to_string(member.user_id) +
+         ",\n    username: " + protocol::debug_quoted(member.username) + ",\n}";
+}
+
+}  // namespace
+
+Task State::apply_conn_event(ConnEvent event) {
+  return std::visit(
+      [this](auto&& e) -> Task {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, conn_event::SenderReady>) {
+          sender = std::move(e.sender);
+          return Task::none();
+        } else if constexpr (std::is_same_v<E, conn_event::Packet>) {
+          return handle_server_packet(std::move(e.packet));
+        } else {
+          print_out("exiting with reason: " + debug_text(e.reason));
+          return Task::of(action::Exit{0});
+        }
+      },
+      std::move(event));
+}
+
+Task State::handle_server_packet(protocol::ServerPacket packet) {
+  return std::visit(
+      [this](auto&& p) -> Task {
+        using P = std::decay_t<decltype(p)>;
+        namespace server = protocol::server;
+        if constexpr (std::is_same_v<P, server::ServerData>) {
+          print_out("Server name is " + p.name);
+          if (!p.channels.empty() && channels.empty())
+            switch_channel(p.channels.front().id);
+          channels = std::move(p.channels);
+          members = std::move(p.members);
+          for (const auto& member : members)
+            print_err(member_lines(member));
+          return Task::none();
+        } else if constexpr (std::is_same_v<P, server::NewMessage>) {
+          Task fetches = fetch_missing_images(p.content, images);
+          message_history.push(ChatMessage{.id = p.id,
+                                           .user = std::move(p.user),
+                                           .channel_id = p.channel_id,
+                                           .timestamp = p.timestamp,
+                                           .content = std::move(p.content)});
+          return fetches;
+        } else if constexpr (std::is_same_v<P, server::LoginSuccess>) {
+          screen = Screen::Chat;
+          return Task::none();
+        } else {
+          if (p.code == protocol::Error::AuthFail) {
+            print_err("Invalid token. Restart with a working one.");
+          } else {
+            print_err("Error: " + std::string(protocol::display_name(p.code)) + ": " + p.reason);
+          }
+          return Task::none();
+        }
+      },
+      std::move(packet));
+}
+
+}  // namespace client

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace client {
+
+// Whether `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_unicode_whitespace(char32_t c);
+
+// `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+}  // namespace client
