@@ -1,0 +1,141 @@
+#include "state_fixture.hpp"
+
+namespace client {
+namespace {
+
+using protocol::ClientPacket;
+using testing::channel;
+using testing::history_request;
+namespace server = protocol::server;
+
+server::ServerData server_data(std::vector<protocol::Channel> channels,
+                               std::vector<protocol::Member> members = {}) {
+  return {.name = "srv", .channels = std::move(channels), .members = std::move(members)};
+}
+
+server::NewMessage new_message(std::int64_t channel_id, std::string content, int second = 0) {
+  return {.id = 9,
+          .user = {.name = "bob"},
+          .channel_id = channel_id,
+          .timestamp = *protocol::Timestamp::from_civil(2024, 5, 6, 7, 8, second),
+          .content = std::move(content)};
+}
+
+class ServerEvents : public testing::StateTest {};
+
+TEST_F(ServerEvents, FirstServerDataWithChannelsSelectsItsFirstChannel) {
+  connect();
+  capture();
+  EXPECT_TRUE(
+      state.handle_server_packet(server_data({channel(10, "A"), channel(11, "B")})).empty());
+  const auto console = captured();
+  EXPECT_EQ(console.out, "Server name is srv\n");
+  EXPECT_EQ(state.current_channel, 10);
+  EXPECT_EQ(state.channels, (std::vector{channel(10, "A"), channel(11, "B")}));
+  EXPECT_EQ(sent(), (std::vector<ClientPacket>{history_request(10)}));
+}
+
+TEST_F(ServerEvents, ServerDataSequences) {
+  connect();
+  capture();
+  state.handle_server_packet(server_data({}));  // names no channels: nothing chosen
+  EXPECT_EQ(state.current_channel, 0);
+  state.handle_server_packet(server_data({channel(1), channel(2)}));
+  EXPECT_EQ(state.current_channel, 1);
+  state.handle_server_packet(server_data({channel(2), channel(3)}));  // keeps the current one
+  EXPECT_EQ(state.current_channel, 1);
+  EXPECT_EQ(state.channels, (std::vector{channel(2), channel(3)}));
+  state.handle_server_packet(server_data({}));  // empties the list...
+  EXPECT_TRUE(state.channels.empty());
+  EXPECT_EQ(state.current_channel, 1);
+  state.handle_server_packet(server_data({channel(5), channel(6)}));  // ...so this one selects
+  EXPECT_EQ(state.current_channel, 5);
+  captured();
+  EXPECT_EQ(sent(), (std::vector<ClientPacket>{history_request(1), history_request(5)}));
+}
+
+TEST_F(ServerEvents, MembersAreReplacedAndWrittenFourLinesEach) {
+  capture();
+  state.handle_server_packet(
+      server_data({}, {{.user_id = 1, .username = "ann"}, {.user_id = -2, .username = "b\"o\\b"}}));
+  state.handle_server_packet(server_data({}, {}));
+  const auto console = captured();
+  EXPECT_EQ(console.err,
+            "[client/src/state:117:21] member = Member {\n"
+            "    user_id: 1,\n"
+            "    username: \"ann\",\n"
+            "}\n"
+            "[client/src/state:117:21] member = Member {\n"
+            "    user_id: -2,\n"
+            "    username: \"b\\\"o\\\\b\",\n"
+            "}\n");
+  EXPECT_TRUE(state.members.empty());
+  EXPECT_EQ(console.out, "Server name is srv\nServer name is srv\n");
+}
+
+TEST_F(ServerEvents, NewMessageIsStoredAnywhereAndFetchesUncachedImages) {
+  state.current_channel = 1;
+  state.images["cached"] = ImageHandle{std::make_shared<const std::string>("png")};
+  const Task task =
+      state.handle_server_packet(new_message(42, "<image:a> <image:cached> <image:a>"));
+  EXPECT_EQ(task, (Task{{action::FetchImage{"a"}, action::FetchImage{"a"}}}));
+  const auto* stored = state.message_history.get(42);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ((*stored)[0].content, "<image:a> <image:cached> <image:a>");
+  EXPECT_EQ((*stored)[0].user.name, "bob");
+  EXPECT_TRUE(state.handle_server_packet(new_message(42, "plain")).empty());
+}
+
+TEST_F(ServerEvents, LoginSuccessShowsTheChat) {
+  EXPECT_TRUE(state.handle_server_packet(server::LoginSuccess{{1, "me", false}}).empty());
+  EXPECT_EQ(state.screen, Screen::Chat);
+}
+
+TEST_F(ServerEvents, ErrorsAreReportedAndChangeNothing) {
+  capture();
+  state.handle_server_packet(server::Error{protocol::Error::AuthFail, "ignored"});
+  state.handle_server_packet(server::Error{protocol::Error::ConnectionError, "db down"});
+  state.handle_server_packet(server::Error{protocol::Error::Unauthorized, "not yours"});
+  const auto console = captured();
+  EXPECT_EQ(console.err,
+            "Invalid token. Restart with a working one.\n"
+            "Error: ConnectionError: db down\n"
+            "Error: Unauthorized: not yours\n");
+  EXPECT_EQ(state.screen, Screen::Login);
+}
+
+TEST_F(ServerEvents, SenderReadyReplacesAnEarlierSender) {
+  auto [first, first_rx] = make_packet_queue();
+  auto [second, second_rx] = make_packet_queue();
+  state.apply_conn_event(conn_event::SenderReady{first});
+  state.apply_conn_event(conn_event::SenderReady{second});
+  ASSERT_TRUE(state.sender);
+  EXPECT_TRUE(*state.sender == second);
+}
+
+TEST_F(ServerEvents, ClosedPrintsTheReasonAndAsksToExitWithZero) {
+  const struct {
+    ExitType reason;
+    const char* line;
+  } cases[] = {
+      {exit_type::SocketClosed{}, "exiting with reason: SocketClosed\n"},
+      {exit_type::UndefinedError{"Connection refused \"x\"\n"},
+       "exiting with reason: UndefinedError(\"Connection refused \\\"x\\\"\\n\")\n"},
+  };
+  for (const auto& c : cases) {
+    capture();
+    const Task task = state.apply_conn_event(conn_event::Closed{c.reason});
+    EXPECT_EQ(captured().out, c.line);
+    EXPECT_EQ(task, Task::of(action::Exit{0}));
+  }
+}
+
+TEST_F(ServerEvents, PacketEventGoesThroughHandleServerPacket) {
+  const Task task = state.apply_conn_event(conn_event::Packet{new_message(3, "<image:u>")});
+  EXPECT_EQ(task, Task::of(action::FetchImage{"u"}));
+  EXPECT_NE(state.message_history.get(3), nullptr);
+}
+
+}  // namespace
+}  // namespace client
