@@ -1,3 +1,4 @@
+#include "subscriptions.hpp"
 #include "ui/update.hpp"
 #include "state_fixture.hpp"
 
@@ -134,6 +135,16 @@ TEST_F(Update, ImageResultsFillAndReplaceTheCache) {
   update(state, msg::ImageFetched{"u", "second"});
   EXPECT_EQ(*state.images.at("u").bytes, "second");
   EXPECT_NE(state.images.at("u").id(), first.id());
+}
+
+TEST_F(Update, ConnectionIsAskedForWhileATokenIsHeldKeyedByIt) {
+  using subscription::Connection;
+  using subscription::Keyboard;
+  EXPECT_EQ(subscriptions(state), std::vector<Subscription>{Keyboard{}});
+  update(state, msg::LoginResult{LoginToken{""}});
+  EXPECT_EQ(subscriptions(state), (std::vector<Subscription>{Connection{""}, Keyboard{}}));
+  update(state, msg::LoginResult{LoginToken{"next"}});
+  EXPECT_EQ(subscriptions(state), (std::vector<Subscription>{Connection{"next"}, Keyboard{}}));
 }
 
 TEST_F(Update, ConnectionEventsReturnTheirTask) {
