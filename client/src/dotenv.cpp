@@ -1,0 +1,335 @@
+#include "dotenv.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <variant>
+
+namespace client {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_space(char c) {
+  return is_blank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool starts_name(char c) {
+  return is_letter(c) || c == '_';
+}
+bool continues_name(char c) {
+  return starts_name(c) || is_digit(c) || c == '.';
+}
+
+struct Cursor {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  bool done() const { return pos >= text.size(); }
+  char peek() const { return text[pos]; }
+  void skip_blanks() {
+    while (!done() && is_blank(peek()))
+      ++pos;
+  }
+};
+
+// What "$NAME" and "${NAME}" read, and how many bytes they may still add to the file's values.
+struct Substitutions {
+  const EnvLookup& environment;
+  std::map<std::string, std::string, std::less<>> earlier;  // latest value of each name
+  std::size_t budget = max_substituted_bytes;
+};
+
+struct Skipped {};
+struct Malformed {};
+using LineResult = std::variant<Skipped, DotenvEntry, Malformed>;
+
+std::string_view trim_line(std::string_view line) {
+  while (!line.empty() && is_space(line.back()))
+    line.remove_suffix(1);
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start]))
+    ++start;
+  return line.substr(start);
+}
+
+// "export" is the keyword only when blanks and a name follow; "export=1" names a variable.
+void skip_export(Cursor& in) {
+  constexpr std::string_view keyword = "export";
+  if (!in.text.substr(in.pos).starts_with(keyword))
+    return;
+  Cursor after{in.text, in.pos + keyword.size()};
+  if (after.done() || !is_blank(after.peek()))
+    return;
+  after.skip_blanks();
+  if (!after.done() && starts_name(after.peek()))
+    in = after;
+}
+
+std::string_view read_name(Cursor& in) {
+  const std::size_t start = in.pos;
+  if (in.done() || !starts_name(in.peek()))
+    return {};
+  while (!in.done() && continues_name(in.peek()))
+    ++in.pos;
+  return in.text.substr(start, in.pos - start);
+}
+
+// At a backslash.
+bool read_escape(Cursor& in, std::string& out) {
+  ++in.pos;
+  if (in.done())
+    return false;
+  const char c = in.peek();
+  ++in.pos;
+  if (c == 'n') {
+    out.push_back('\n');
+    return true;
+  }
+  if (is_blank(c) || c == '"' || c == '$' || c == '\'' || c == '\\') {
+    out.push_back(c);
+    return true;
+  }
+  return false;
+}
+
+// At a "$". A "$" that starts no name is kept as it is.
+bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
+  ++in.pos;
+  std::string name;
+  if (!in.done() && in.peek() == '{') {
+    const std::size_t close = in.text.find('}', in.pos + 1);
+    if (close == std::string_view::npos)
+      return false;
+    name = in.text.substr(in.pos + 1, close - in.pos - 1);
+    in.pos = close + 1;
+  } else {
+    const std::size_t start = in.pos;
+    while (!in.done() && (is_letter(in.peek()) || is_digit(in.peek())))
+      ++in.pos;
+    if (in.pos == start) {
+      out.push_back('$');
+      return true;
+    }
+    name = in.text.substr(start, in.pos - start);
+  }
+  std::optional<std::string> value = subs.environment(name);
+  if (!value) {
+    const auto earlier = subs.earlier.find(name);
+    if (earlier != subs.earlier.end())
+      value = earlier->second;
+  }
+  if (!value)
+    return true;
+  if (value->size() > subs.budget)
+    return false;
+  subs.budget -= value->size();
+  out += *value;
+  return true;
+}
+
+// At an opening single quote.
+bool read_single_quoted(Cursor& in, std::string& out) {
+  const std::size_t close = in.text.find('\'', in.pos + 1);
+  if (close == std::string_view::npos)
+    return false;
+  out += in.text.substr(in.pos + 1, close - in.pos - 1);
+  in.pos = close + 1;
+  return true;
+}
+
+// At an opening double quote.
+bool read_double_quoted(Cursor& in, Substitutions& subs, std::string& out) {
+  ++in.pos;
+  while (!in.done()) {
+    const char c = in.peek();
+    if (c == '"') {
+      ++in.pos;
+      return true;
+    }
+    if (c == '\\') {
+      if (!read_escape(in, out))
+        return false;
+    } else if (c == '$') {
+      if (!read_substitution(in, subs, out))
+        return false;
+    } else {
+      out.push_back(c);
+      ++in.pos;
+    }
+  }
+  return false;
+}
+
+// After a blank that ends the value: nothing but blanks and a comment.
+bool only_comment_follows(Cursor in) {
+  in.skip_blanks();
+  return in.done() || in.peek() == '#';
+}
+
+// From the first character after "=" and its blanks to the end of the line.
+std::optional<std::string> read_value(Cursor& in, Substitutions& subs) {
+  std::string value;
+  if (!in.done() && in.peek() == '#')
+    return value;
+  while (!in.done()) {
+    const char c = in.peek();
+    bool ok = true;
+    if (is_blank(c)) {
+      return only_comment_follows(in) ? std::optional(std::move(value)) : std::nullopt;
+    } else if (c == '\'') {
+      ok = read_single_quoted(in, value);
+    } else if (c == '"') {
+      ok = read_double_quoted(in, subs, value);
+    } else if (c == '\\') {
+      ok = read_escape(in, value);
+    } else if (c == '$') {
+      ok = read_substitution(in, subs, value);
+    } else {
+      value.push_back(c);
+      ++in.pos;
+    }
+    if (!ok)
+      return std::nullopt;
+  }
+  return value;
+}
+
+LineResult read_line(std::string_view raw, Substitutions& subs) {
+  const std::string_view line = trim_line(raw);
+  if (line.empty() || line.front() == '#')
+    return Skipped{};
+  Cursor in{line};
+  skip_export(in);
+  const std::string_view name = read_name(in);
+  if (name.empty())
+    return Malformed{};
+  in.skip_blanks();
+  if (in.done() || in.peek() != '=')
+    return Malformed{};
+  ++in.pos;
+  in.skip_blanks();
+  auto value = read_value(in, subs);
+  // No environment can hold a NUL byte; cutting the value there would set something else.
+  if (!value || value->find('\0') != std::string::npos)
+    return Malformed{};
+  return DotenvEntry{std::string(name), std::move(*value)};
+}
+
+std::optional<std::string> process_env(const std::string& name) {
+  if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos)
+    return std::nullopt;
+#ifdef _WIN32
+  char* value = nullptr;
+  std::size_t size = 0;
+  if (_dupenv_s(&value, &size, name.c_str()) != 0 || value == nullptr)
+    return std::nullopt;
+  std::string result(value);
+  std::free(value);
+  return result;
+#else
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr)
+    return std::nullopt;
+  return std::string(value);
+#endif
+}
+
+// Only called for names the environment does not have.
+void set_env(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  // An empty value unsets the variable there, which leaves it as it was: absent.
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  setenv(name.c_str(), value.c_str(), 0);
+#endif
+}
+
+// The whole lines within the first `max_dotenv_file_bytes`; nothing when the file cannot be read.
+std::optional<std::string> read_dotenv_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  while (text.size() <= max_dotenv_file_bytes) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.eof())
+      break;
+    if (!in)
+      return std::nullopt;
+  }
+  if (text.size() > max_dotenv_file_bytes) {
+    // The line that crosses the limit ends the reading, as a malformed one would.
+    const std::size_t last_newline = text.rfind('\n', max_dotenv_file_bytes - 1);
+    text.resize(last_newline == std::string::npos ? 0 : last_newline + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
+  DotenvParse result;
+  Substitutions subs{environment, {}};
+  std::size_t number = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    ++number;
+    LineResult line = read_line(text.substr(start, end - start), subs);
+    if (std::holds_alternative<Malformed>(line)) {
+      result.malformed_line = number;
+      break;
+    }
+    if (auto* entry = std::get_if<DotenvEntry>(&line)) {
+      subs.earlier.insert_or_assign(entry->name, entry->value);
+      result.entries.push_back(std::move(*entry));
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& start) {
+  for (std::filesystem::path dir = start;; dir = dir.parent_path()) {
+    std::error_code error;
+    std::filesystem::path candidate = dir / ".env";
+    // A regular file only: a directory cannot be read, and a pipe could block the start-up.
+    if (std::filesystem::is_regular_file(candidate, error))
+      return candidate;
+    if (!dir.has_relative_path() || dir.parent_path() == dir)
+      return std::nullopt;
+  }
+}
+
+void apply_dotenv() {
+  try {
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    if (error)
+      return;
+    const auto file = find_dotenv(cwd);
+    if (!file)
+      return;
+    const auto text = read_dotenv_text(*file);
+    if (!text)
+      return;
+    for (const DotenvEntry& entry : parse_dotenv(*text, process_env).entries) {
+      if (!process_env(entry.name))
+        set_env(entry.name, entry.value);
+    }
+  } catch (const std::exception&) {
+    // Out of memory on the way: the variables set so far stay, as after a malformed line.
+  }
+}
+
+}  // namespace client
