@@ -1,0 +1,91 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/basic_concurrent_channel.hpp>
+#include <boost/asio/experimental/channel_error.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "conn_event.hpp"
+#include "protocol/json.hpp"
+#include "protocol/packets.hpp"
+
+namespace client {
+
+// A receive that is cancelled, or finds the channel closed, completes with an error and a
+// value the receiver ignores. The default traits would default-construct that value, which
+// ConnEvent (whose first variant holds a PacketSender) does not allow; these give a Closed event
+// naming the error instead.
+struct EventChannelTraits {
+  template <class... Signatures>
+  struct rebind {
+    using other = EventChannelTraits;
+  };
+  template <class Element>
+  struct container {
+    using type = std::deque<Element>;
+  };
+
+  using receive_cancelled_signature = void(boost::system::error_code, ConnEvent);
+  template <class F>
+  static void invoke_receive_cancelled(F f) {
+    complete(std::move(f), boost::asio::experimental::error::channel_cancelled);
+  }
+
+  using receive_closed_signature = void(boost::system::error_code, ConnEvent);
+  template <class F>
+  static void invoke_receive_closed(F f) {
+    complete(std::move(f), boost::asio::experimental::error::channel_closed);
+  }
+
+ private:
+  template <class F>
+  static void complete(F f, boost::asio::experimental::error::channel_errors error) {
+    const boost::system::error_code code = error;
+    std::move(f)(code, ConnEvent(conn_event::Closed{exit_type::UndefinedError{code.message()}}));
+  }
+};
+
+// What the connection task reports to the interface. The runtime creates it with room for
+// `event_channel_capacity` events; the task waits while it is full.
+using EventChannel = boost::asio::experimental::basic_concurrent_channel<
+    boost::asio::any_io_executor, EventChannelTraits, void(boost::system::error_code, ConnEvent)>;
+
+inline constexpr std::size_t event_channel_capacity = 100;
+
+inline constexpr std::string_view host_missing_text =
+    "The environment variable 'HOST' must be set to an correct ip or url to connect to the "
+    "chatserver";
+
+// HOST from the environment, when it is set and valid UTF-8.
+std::optional<std::string> host_setting();
+
+// Connects to `host`, sends `token` first, then reads server lines and writes queued packets
+// until the server closes the stream, a read fails or every PacketSender is gone. Reports
+// SenderReady, Packet and a last Closed on `events`.
+//
+// Honours terminal cancellation (bound to the completion handler by the caller): the task ends
+// at its next wait and closes the socket, without sending Closed.
+boost::asio::awaitable<void> connection_task(std::string host, std::string token,
+                                             std::shared_ptr<EventChannel> events);
+
+// Decodes one server line and reports it as a Packet, or prints "Bad JSON: {line}".
+boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,
+                                           protocol::JsonReader& reader);
+
+// Writes `packet` as one line of compact JSON. A failed write is printed, never returned: the
+// reading side notices a broken connection.
+boost::asio::awaitable<void> send_packet(boost::asio::ip::tcp::socket& socket,
+                                         const protocol::ClientPacket& packet);
+
+// For example `ErrorCode { category: "system", value: 32, message: "Broken pipe" }`.
+std::string debug_text(const boost::system::error_code& error);
+
+}  // namespace client
