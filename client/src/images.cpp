@@ -23,7 +23,7 @@ std::vector<std::string_view> image_addresses(std::string_view content) {
 Task fetch_missing_images(std::string_view content, const ImageCache& images) {
   Task task;
   for (const auto address : image_addresses(content)) {
-    if (!images.contains(std::string(address))) {
+    if (!images.contains(address)) {
       task.actions.emplace_back(action::FetchImage{std::string(address)});
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +18,30 @@ class RE2;
 namespace client {
 
 // A downloaded picture: the bytes exactly as they came, shared and never changed. Two handles
-// are the same picture when they share the bytes, so the view can cache decoded pictures by it.
+// are the same picture when they share the bytes.
 struct ImageHandle {
   std::shared_ptr<const std::string> bytes;
+
+  // Tells pictures apart while this handle (or a copy) lives. Once every handle of a picture is
+  // gone (a replaced picture), a later download may get the same id: a cache of decoded pictures
+  // that outlives the handles keys on key() instead.
   const void* id() const { return bytes.get(); }
+
+  // A key for a cache of decoded pictures, ordered by std::owner_less. The key itself keeps its
+  // picture's identity taken, so no later picture can compare equal to it.
+  std::weak_ptr<const std::string> key() const { return bytes; }
 };
 
-// Address text -> picture; only grows.
-using ImageCache = std::unordered_map<std::string, ImageHandle>;
+// Lets the cache be searched with a string_view, without building a string per lookup.
+struct AddressHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view address) const {
+    return std::hash<std::string_view>{}(address);
+  }
+};
+
+// Address text (exact) -> picture; only grows.
+using ImageCache = std::unordered_map<std::string, ImageHandle, AddressHash, std::equal_to<>>;
 
 // IMAGE_TAG: "<image:([^>]+)>", compiled once on first use; group 1 is the address.
 const re2::RE2& image_tag();

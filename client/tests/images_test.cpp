@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "images.hpp"
+
+namespace client {
+namespace {
+
+ImageHandle picture(std::string bytes) {
+  return ImageHandle{std::make_shared<const std::string>(std::move(bytes))};
+}
+
+struct ScanCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> cached;
+  std::vector<std::string> fetched;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ImageScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ImageScan, FetchesEachUncachedAddressAsOftenAsItOccurs) {
+  const auto& c = GetParam();
+  ImageCache images;
+  for (const auto& address : c.cached)
+    images[address] = picture("png");
+  Task expected;
+  for (const auto& address : c.fetched)
+    expected.actions.emplace_back(action::FetchImage{address});
+  EXPECT_EQ(fetch_missing_images(c.content, images), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ImageScan,
+    testing::Values(
+        ScanCase{"NoTag", "just text", {}, {}}, ScanCase{"EmptyAddressIsNoTag", "<image:>", {}, {}},
+        ScanCase{"AddressEndsAtTheFirstBracket", "<image:a>b>", {}, {"a"}},
+        ScanCase{"TwoTags", "see <image:x> and <image:y>", {}, {"x", "y"}},
+        ScanCase{"BothCached", "see <image:x> and <image:y>", {"x", "y"}, {}},
+        ScanCase{"OneCached", "see <image:x> and <image:y>", {"x"}, {"y"}},
+        ScanCase{"SameAddressTwice", "<image:a><image:a>", {}, {"a", "a"}},
+        ScanCase{"AcrossALineBreak", "<image:http://h/a\nb.png>", {}, {"http://h/a\nb.png"}},
+        ScanCase{"BlanksKept", "<image: a b >", {}, {" a b "}},
+        ScanCase{"CacheKeysAreExactText", "<image:a >", {"a"}, {"a "}},
+        ScanCase{"OpeningInsideAnAddress", "<image:<image:a>", {}, {"<image:a"}},
+        ScanCase{"Unterminated", "<image:a", {}, {}}, ScanCase{"OtherCase", "<IMAGE:a>", {}, {}},
+        ScanCase{"NonAscii",
+                 "<image:https://h/bild-\xc3\xb6.png>!",
+                 {},
+                 {"https://h/bild-\xc3\xb6.png"}},
+        ScanCase{"NotAUrlIsStillFetched", "<image:not a url>", {}, {"not a url"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageScan, LongUnterminatedTagsFindNothing) {
+  std::string content;
+  for (int i = 0; i < 20'000; ++i)
+    content += "<image:x";
+  EXPECT_TRUE(image_addresses(content).empty());
+  content += ">";
+  EXPECT_EQ(image_addresses(content).size(), 1u);
+}
+
+TEST(StoreFetchedImage, NothingLeavesNoTrace) {
+  ImageCache images;
+  store_fetched_image(images, "u", std::nullopt);
+  EXPECT_TRUE(images.empty());
+  images["u"] = picture("old");
+  store_fetched_image(images, "u", std::nullopt);
+  EXPECT_EQ(*images.at("u").bytes, "old");
+}
+
+TEST(StoreFetchedImage, BytesAreFiledUnderTheAddressAndReplaceTheOldPicture) {
+  ImageCache images;
+  store_fetched_image(images, "u", "<html>404</html>");  // an error page is kept like a picture
+  EXPECT_EQ(*images.at("u").bytes, "<html>404</html>");
+  const auto first = images.at("u").key();
+
+  store_fetched_image(images, "u", "second");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(*images.at("u").bytes, "second");
+  EXPECT_TRUE(first.expired());  // the replaced picture is dropped
+
+  // Its key never matches a later picture, though the memory of the old one is free for reuse.
+  std::owner_less<> same_owner;
+  for (int i = 0; i < 100; ++i) {
+    const std::string address = "other" + std::to_string(i);
+    store_fetched_image(images, address, "png");
+    const auto key = images.at(address).key();
+    EXPECT_TRUE(same_owner(first, key) || same_owner(key, first)) << address;
+  }
+  EXPECT_TRUE(same_owner(first, images.at("u").key()) || same_owner(images.at("u").key(), first));
+}
+
+}  // namespace
+}  // namespace client
