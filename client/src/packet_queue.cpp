@@ -46,6 +46,8 @@ struct SenderHandle {
 }  // namespace detail
 
 std::optional<TrySendError> PacketSender::try_send(protocol::ClientPacket packet) const {
+  if (!handle_)
+    return TrySendError::Closed;
   auto& shared = *handle_->shared;
   {
     std::lock_guard lock(shared.mutex);

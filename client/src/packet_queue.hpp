@@ -26,6 +26,10 @@ struct SenderHandle;
 // Sending never waits. Safe to use from any thread.
 class PacketSender {
  public:
+  // A sender of no queue, which reports every packet as Closed. Exists so that events holding a
+  // sender can be default-constructed by channels.
+  PacketSender() = default;
+
   // Nothing when queued, else why not.
   std::optional<TrySendError> try_send(protocol::ClientPacket packet) const;
 

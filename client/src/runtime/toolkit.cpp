@@ -1,0 +1,28 @@
+#include "runtime/toolkit.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace client::runtime {
+
+QString window_title() {
+  return QStringLiteral("Client - ") + QString::fromLatin1(toolkit_name);
+}
+
+void show_main_window(QWidget& window, QWidget& content) {
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(&content);
+  window.resize(1024, 768);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+  window.show();
+  window.activateWindow();
+}
+
+}  // namespace client::runtime

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace client::runtime {
+
+// Our update/view layer over Qt is called Loom; windows carry the program's name and it.
+inline constexpr const char* toolkit_name = "Loom";
+
+// "Client - Loom".
+QString window_title();
+
+// Puts `content` into `window`, sizes the window to 1024 x 768 inside, centres it on its
+// screen and shows it.
+void show_main_window(QWidget& window, QWidget& content);
+
+}  // namespace client::runtime

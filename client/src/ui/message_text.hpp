@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "chat_message.hpp"
+
+namespace client::ui {
+
+// "2016.07.08 kl 09": the day and the hour, as the server sent them.
+std::string time_text(const protocol::Timestamp& timestamp);
+
+// The message without its image tags, trimmed of white space at both ends.
+std::string message_body(std::string_view content);
+
+// Author, time and body as plain text, for the history.
+std::string message_text(const ChatMessage& message);
+
+}  // namespace client::ui

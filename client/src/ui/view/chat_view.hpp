@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "state.hpp"
+#include "ui/view/dispatch.hpp"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace client::ui {
+
+// The chat screen: channel bar, the current channel's history with the chat input, members.
+class ChatView : public QWidget {
+ public:
+  ChatView(Dispatch dispatch, QWidget* parent = nullptr);
+
+  void render(const State& state);
+  std::vector<QLineEdit*> text_inputs() const { return {input_}; }
+
+ private:
+  void render_channels(const State& state);
+  void render_members(const State& state);
+  void render_history(const State& state);
+
+  Dispatch dispatch_;
+  QVBoxLayout* channel_column_;
+  QPushButton* add_channel_;
+  std::vector<QPushButton*> channel_buttons_;
+  QVBoxLayout* member_column_;
+  std::vector<QPushButton*> member_buttons_;
+  QPlainTextEdit* history_;
+  QLineEdit* input_;
+
+  // What the history shows now, to redraw only when it changed.
+  std::int64_t shown_channel_ = 0;
+  std::size_t shown_count_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace client::ui

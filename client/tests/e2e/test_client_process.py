@@ -1,0 +1,158 @@
+"""The real client binary, started as a user would, against scripted loopback servers."""
+
+import os
+import socket
+import subprocess
+import tempfile
+import threading
+import unittest
+
+BINARY = os.environ.get("CLIENT_BINARY", "build/client/client")
+TIMEOUT = 20
+
+
+class ScriptedServer:
+    """Accepts one connection, records what the client sends, and plays a script."""
+
+    def __init__(self, script=()):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.sock.settimeout(TIMEOUT)
+        self.port = self.sock.getsockname()[1]
+        self.script = script
+        self.received = b""
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    @property
+    def address(self):
+        return f"127.0.0.1:{self.port}"
+
+    def _serve(self):
+        try:
+            conn, _ = self.sock.accept()
+        except OSError:
+            return
+        conn.settimeout(TIMEOUT)
+        with conn:
+            self.received += self._read_line(conn)
+            for line in self.script:
+                conn.sendall(line)
+            # End our side only, then read whatever the client still sends until it hangs up:
+            # closing with unread input would reset the connection instead of ending it.
+            conn.shutdown(socket.SHUT_WR)
+            try:
+                while chunk := conn.recv(4096):
+                    self.received += chunk
+            except OSError:
+                pass
+
+    @staticmethod
+    def _read_line(conn):
+        data = b""
+        while not data.endswith(b"\n"):
+            chunk = conn.recv(1)
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+    def close(self):
+        self.sock.close()
+        self.thread.join(TIMEOUT)
+
+
+def run_client(env_extra, cwd=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env.update(env_extra)
+    return subprocess.run(
+        [os.path.abspath(BINARY)],
+        env=env,
+        cwd=cwd or tempfile.gettempdir(),
+        capture_output=True,
+        timeout=TIMEOUT,
+        stdin=subprocess.DEVNULL,
+    )
+
+
+class ClientProcess(unittest.TestCase):
+    def test_missing_host_stops_with_the_message_and_a_failure_status(self):
+        result = run_client({"TOKEN": "t"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(
+            b"The environment variable 'HOST' must be set to an correct ip or url to connect "
+            b"to the chatserver\n",
+            result.stderr,
+        )
+
+    def test_server_closing_the_stream_ends_the_program_with_zero(self):
+        server = ScriptedServer()
+        try:
+            result = run_client({"TOKEN": "secret", "HOST": server.address})
+        finally:
+            server.close()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.received, b'{"auth_token":"secret"}\n')
+        self.assertEqual(
+            result.stdout,
+            f"Establishing connection to {server.address}...\n".encode()
+            + b"exiting with reason: SocketClosed\n",
+        )
+
+    def test_server_lines_reach_the_console(self):
+        server = ScriptedServer(
+            [
+                b"not json\n",
+                b'{"server_data":{"name":"srv","channels":[{"id":1,"name":"a"}],'
+                b'"members":[{"user_id":7,"username":"ann"}]}}\r\n',
+                b'{"error":{"code":"auth_fail","reason":"r"}}',  # last line, no line feed
+            ]
+        )
+        try:
+            result = run_client({"TOKEN": "t", "HOST": server.address})
+        finally:
+            server.close()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Server name is srv\n", result.stdout)
+        self.assertIn(b"Bad JSON: not json\n", result.stderr)
+        self.assertIn(
+            b'[client/src/state:117:21] member = Member {\n    user_id: 7,\n'
+            b'    username: "ann",\n}\n',
+            result.stderr,
+        )
+        self.assertIn(b"Invalid token. Restart with a working one.\n", result.stderr)
+        self.assertTrue(result.stdout.endswith(b"exiting with reason: SocketClosed\n"))
+
+    def test_refused_connection_ends_with_an_undefined_error(self):
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()  # nothing listens there now
+        result = run_client({"TOKEN": "t", "HOST": f"127.0.0.1:{port}"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, rb"exiting with reason: UndefinedError\(\".+\"\)\n$")
+
+    def test_dotenv_in_a_parent_directory_is_applied(self):
+        server = ScriptedServer()
+        with tempfile.TemporaryDirectory() as top:
+            nested = os.path.join(top, "a", "b")
+            os.makedirs(nested)
+            with open(os.path.join(top, ".env"), "w") as env_file:
+                env_file.write(f"export HOST={server.address}\nTOKEN='from env file' # kept\n")
+            try:
+                result = run_client({}, cwd=nested)
+            finally:
+                server.close()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.received, b'{"auth_token":"from env file"}\n')
+
+    def test_a_toolkit_that_cannot_start_gives_status_one(self):
+        result = run_client({"QT_QPA_PLATFORM": "no-such-platform"})
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.splitlines()[-1].startswith(b"Error: "), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
