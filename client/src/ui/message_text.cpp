@@ -26,15 +26,4 @@ std::string message_body(std::string_view content) {
   return std::string(trim_unicode_whitespace(body));
 }
 
-std::string message_text(const ChatMessage& message) {
-  std::string text = message.user.name + "  " + time_text(message.timestamp);
-  const auto body = message_body(message.content);
-  if (!body.empty())
-    text += "\n" + body;
-  for (const auto address : image_addresses(message.content)) {
-    text += "\n[image: " + std::string(address) + "]";
-  }
-  return text;
-}
-
 }  // namespace client::ui

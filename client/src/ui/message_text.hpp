@@ -12,7 +12,4 @@ std::string time_text(const protocol::Timestamp& timestamp);
 // The message without its image tags, trimmed of white space at both ends.
 std::string message_body(std::string_view content);
 
-// Author, time and body as plain text, for the history.
-std::string message_text(const ChatMessage& message);
-
 }  // namespace client::ui

@@ -2,12 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "ui/message_text.hpp"
+#include "ui/view/history_view.hpp"
 #include "ui/view/theme.hpp"
 #include "ui/view/widgets.hpp"
 
@@ -66,12 +65,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
 
   auto* members = make_side_list(this, member_column_);
 
-  history_ = new QPlainTextEdit(this);
-  history_->setReadOnly(true);
-  history_->setFocusPolicy(Qt::NoFocus);
-  history_->setFrameShape(QFrame::NoFrame);
-  history_->setFont(theme::font(15));
-  history_->setStyleSheet(QStringLiteral("background: transparent;"));
+  history_ = new HistoryView(this);
 
   input_ = make_text_input(QStringLiteral("Skriv något till n00bsen..."), this);
   input_->setObjectName(QStringLiteral("chat_field"));
@@ -126,25 +120,8 @@ void ChatView::render_members(const State& state) {
 }
 
 void ChatView::render_history(const State& state) {
-  const auto* messages = state.message_history.get(state.current_channel);
-  const std::size_t count = messages ? messages->size() : 0;
-  if (state.current_channel == shown_channel_ && count == shown_count_)
-    return;
-  shown_channel_ = state.current_channel;
-  shown_count_ = count;
-
-  auto* bar = history_->verticalScrollBar();
-  const int from_bottom = bar->maximum() - bar->value();
-  QString text;
-  if (messages) {
-    for (const auto& message : *messages) {
-      if (!text.isEmpty())
-        text += QStringLiteral("\n\n");
-      text += to_qt(message_text(message));
-    }
-  }
-  history_->setPlainText(text);
-  bar->setValue(bar->maximum() - from_bottom);  // anchored to the newest message
+  history_->show_messages(state.message_history.get(state.current_channel), state.current_channel,
+                          state.images);
 }
 
 }  // namespace client::ui

@@ -8,7 +8,6 @@
 #include "ui/view/dispatch.hpp"
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -33,12 +32,8 @@ class ChatView : public QWidget {
   std::vector<QPushButton*> channel_buttons_;
   QVBoxLayout* member_column_;
   std::vector<QPushButton*> member_buttons_;
-  QPlainTextEdit* history_;
+  class HistoryView* history_;
   QLineEdit* input_;
-
-  // What the history shows now, to redraw only when it changed.
-  std::int64_t shown_channel_ = 0;
-  std::size_t shown_count_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace client::ui
