@@ -6,7 +6,7 @@
 namespace client {
 
 ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator++() {
-  if (++offset_ == (*blocks_)[block_].size()) {
+  if (++offset_ == owner_->blocks_[block_].entries.size()) {
     ++block_;
     offset_ = 0;
   }
@@ -16,7 +16,7 @@ ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator++() {
 ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator--() {
   if (offset_ == 0) {
     --block_;
-    offset_ = (*blocks_)[block_].size();
+    offset_ = owner_->blocks_[block_].entries.size();
   }
   --offset_;
   return *this;
@@ -25,75 +25,85 @@ ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator--() {
 const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
   if (starts_valid_ < blocks_.size())
     update_starts();
-  const auto block = std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin() - 1;
-  return blocks_[block][index - starts_[block]];
+  const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                          [&](const Block& b) { return b.start <= index; }) -
+                     1;
+  return stored(block->entries[index - block->start].slot);
 }
 
 void ChannelMessages::update_starts() const {
-  starts_.resize(blocks_.size());
   for (auto b = starts_valid_; b < blocks_.size(); ++b)
-    starts_[b] = b == 0 ? 0 : starts_[b - 1] + blocks_[b - 1].size();
+    blocks_[b].start = b == 0 ? 0 : blocks_[b - 1].start + blocks_[b - 1].entries.size();
   starts_valid_ = blocks_.size();
 }
 
+std::size_t ChannelMessages::store(ChatMessage message) {
+  if (chunks_.empty() || chunks_.back().size() == chunk_capacity) {
+    chunks_.emplace_back();
+    // The first chunk grows as needed, so that a channel of a few messages stays small.
+    if (chunks_.size() > 1)
+      chunks_.back().reserve(chunk_capacity);
+  }
+  chunks_.back().push_back(std::move(message));
+  return size_++;
+}
+
 void ChannelMessages::insert(ChatMessage message) {
+  const Entry entry{message.timestamp, store(std::move(message))};
   if (blocks_.empty()) {
-    Block first;
-    first.push_back(std::move(message));
-    insert_block(0, std::move(first));
-    size_ = 1;
+    insert_block(0, {entry});
     return;
   }
-  const auto& time = message.timestamp;
   // Live messages come in order: the newest goes to the end without a search.
-  if (!(time < blocks_.back().back().timestamp)) {
-    insert_into(blocks_.size() - 1, blocks_.back().size(), std::move(message));
+  if (!(entry.time < blocks_.back().newest)) {
+    insert_entry(blocks_.size() - 1, blocks_.back().entries.size(), entry);
     return;
   }
   // The first block whose newest message is later, then the first such message inside it.
-  const auto block = std::partition_point(
-      blocks_.begin(), blocks_.end(), [&](const Block& b) { return !(time < b.back().timestamp); });
-  const auto offset = std::upper_bound(
-      block->begin(), block->end(), time,
-      [](const protocol::Timestamp& t, const ChatMessage& m) { return t < m.timestamp; });
-  insert_into(static_cast<std::size_t>(block - blocks_.begin()),
-              static_cast<std::size_t>(offset - block->begin()), std::move(message));
+  const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                          [&](const Block& b) { return !(entry.time < b.newest); });
+  const auto offset = std::partition_point(block->entries.begin(), block->entries.end(),
+                                           [&](const Entry& e) { return !(entry.time < e.time); });
+  insert_entry(static_cast<std::size_t>(block - blocks_.begin()),
+               static_cast<std::size_t>(offset - block->entries.begin()), entry);
 }
 
-void ChannelMessages::insert_into(std::size_t block, std::size_t offset, ChatMessage message) {
-  ++size_;
+void ChannelMessages::insert_entry(std::size_t block, std::size_t offset, Entry entry) {
   // In front of a block is also behind the one before it, where nothing has to move.
-  if (offset == 0 && block > 0 && blocks_[block - 1].size() < block_capacity) {
+  if (offset == 0 && block > 0 && blocks_[block - 1].entries.size() < block_capacity) {
     --block;
-    offset = blocks_[block].size();
+    offset = blocks_[block].entries.size();
   }
-  auto& target = blocks_[block];
+  auto& target = blocks_[block].entries;
   if (target.size() < block_capacity) {
-    target.insert(target.begin() + static_cast<std::ptrdiff_t>(offset), std::move(message));
+    target.insert(target.begin() + static_cast<std::ptrdiff_t>(offset), entry);
+    blocks_[block].newest = target.back().time;
     starts_valid_ = std::min(starts_valid_, block + 1);
     return;
   }
   // A full block. At either end a new block starts, so that messages arriving in order (either
   // way) fill whole blocks; in the middle the block splits in two halves.
   if (offset == 0 || offset == target.size()) {
-    Block single;
-    single.push_back(std::move(message));
-    insert_block(offset == 0 ? block : block + 1, std::move(single));
+    insert_block(offset == 0 ? block : block + 1, {entry});
     return;
   }
   const auto half = static_cast<std::ptrdiff_t>(block_capacity / 2);
-  Block upper(std::make_move_iterator(target.begin() + half),
-              std::make_move_iterator(target.end()));
+  std::vector<Entry> upper(target.begin() + half, target.end());
   target.erase(target.begin() + half, target.end());
-  auto& into = static_cast<std::ptrdiff_t>(offset) <= half ? target : upper;
-  const auto at = &into == &target ? static_cast<std::ptrdiff_t>(offset)
-                                   : static_cast<std::ptrdiff_t>(offset) - half;
-  into.insert(into.begin() + at, std::move(message));
+  const auto at = static_cast<std::ptrdiff_t>(offset);
+  if (at <= half)
+    target.insert(target.begin() + at, entry);
+  else
+    upper.insert(upper.begin() + (at - half), entry);
+  blocks_[block].newest = target.back().time;
   insert_block(block + 1, std::move(upper));
 }
 
-void ChannelMessages::insert_block(std::size_t at, Block block) {
-  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
+void ChannelMessages::insert_block(std::size_t at, std::vector<Entry> entries) {
+  entries.reserve(block_capacity);  // a block fills up where it stands: grow it once
+  const auto newest = entries.back().time;
+  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at),
+                 Block{.entries = std::move(entries), .newest = newest});
   starts_valid_ = std::min(starts_valid_, at);
 }
 

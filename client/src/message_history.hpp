@@ -12,13 +12,22 @@ namespace client {
 
 // The messages of one channel, oldest first; equal timestamps keep the order they came in.
 //
-// Held as a row of small sorted blocks, so that a message lands in its place by moving at most
-// one block's worth of messages: a history that arrives newest first (every message goes to the
-// front) costs no more per message than live messages appended at the end. Indexing finds the
-// block through prefix counts that are brought up to date when first needed after a change,
-// which makes even reading change internal bookkeeping: not for two threads at once.
+// The messages stay where they were stored, in the order they came; the order by time is an
+// index of small sorted blocks of (timestamp, place) entries. A message lands in its place by
+// moving at most one block of entries, so a history that arrives newest first (every message
+// goes to the front) costs about as little per message as live messages appended at the end.
+// Indexing finds the block through start counts that are brought up to date when first needed
+// after a change, so even reading changes internal bookkeeping: not for two threads at once.
 class ChannelMessages {
-  using Block = std::vector<ChatMessage>;
+  struct Entry {
+    protocol::Timestamp time;
+    std::size_t slot = 0;  // where the message is stored
+  };
+  struct Block {
+    std::vector<Entry> entries;     // never empty
+    protocol::Timestamp newest;     // of the last entry, here so that a search reads no entries
+    mutable std::size_t start = 0;  // the index of the first entry; see starts_valid_
+  };
 
  public:
   // Walks the messages oldest first; stays valid until the next insertion.
@@ -31,7 +40,9 @@ class ChannelMessages {
     using reference = const ChatMessage&;
 
     const_iterator() = default;
-    reference operator*() const { return (*blocks_)[block_][offset_]; }
+    reference operator*() const {
+      return owner_->stored(owner_->blocks_[block_].entries[offset_].slot);
+    }
     pointer operator->() const { return &**this; }
     const_iterator& operator++();
     const_iterator operator++(int) {
@@ -51,9 +62,9 @@ class ChannelMessages {
 
    private:
     friend class ChannelMessages;
-    const_iterator(const std::vector<Block>* blocks, std::size_t block, std::size_t offset)
-        : blocks_(blocks), block_(block), offset_(offset) {}
-    const std::vector<Block>* blocks_ = nullptr;
+    const_iterator(const ChannelMessages* owner, std::size_t block, std::size_t offset)
+        : owner_(owner), block_(block), offset_(offset) {}
+    const ChannelMessages* owner_ = nullptr;
     std::size_t block_ = 0;
     std::size_t offset_ = 0;
   };
@@ -62,8 +73,8 @@ class ChannelMessages {
   bool empty() const { return size_ == 0; }
   // `index` < size(); the oldest message is 0.
   const ChatMessage& operator[](std::size_t index) const;
-  const_iterator begin() const { return {&blocks_, 0, 0}; }
-  const_iterator end() const { return {&blocks_, blocks_.size(), 0}; }
+  const_iterator begin() const { return {this, 0, 0}; }
+  const_iterator end() const { return {this, blocks_.size(), 0}; }
 
   // Stable by timestamp, ascending. Every insertion already keeps that order, so there is never
   // anything left to do.
@@ -73,19 +84,25 @@ class ChannelMessages {
   void insert(ChatMessage message);
 
  private:
-  // Most messages one block holds; large enough that there are few blocks, small enough that
-  // moving a block's messages up by one stays cheap.
-  static constexpr std::size_t block_capacity = 64;
+  // Most entries one block holds: few blocks to search and to shift when one splits, little to
+  // move inside a block.
+  static constexpr std::size_t block_capacity = 256;
+  // Messages per storage chunk (a power of two); a full chunk never moves its messages again.
+  static constexpr std::size_t chunk_shift = 8;
+  static constexpr std::size_t chunk_capacity = std::size_t{1} << chunk_shift;
 
-  void insert_into(std::size_t block, std::size_t offset, ChatMessage message);
-  void insert_block(std::size_t at, Block block);
+  const ChatMessage& stored(std::size_t slot) const {
+    return chunks_[slot >> chunk_shift][slot & (chunk_capacity - 1)];
+  }
+  std::size_t store(ChatMessage message);
+  void insert_entry(std::size_t block, std::size_t offset, Entry entry);
+  void insert_block(std::size_t at, std::vector<Entry> entries);
   void update_starts() const;
 
-  std::vector<Block> blocks_;  // none empty
+  std::vector<std::vector<ChatMessage>> chunks_;  // in the order pushed
+  std::vector<Block> blocks_;                     // in time order
   std::size_t size_ = 0;
-  // starts_[b]: the index of block b's first message; right for the blocks below starts_valid_.
-  mutable std::vector<std::size_t> starts_;
-  mutable std::size_t starts_valid_ = 0;
+  mutable std::size_t starts_valid_ = 0;  // blocks below this one have the right start
 };
 
 // Every message received during the run, per channel. An entry exists from its channel's first
