@@ -22,14 +22,9 @@ namespace client {
 struct ImageHandle {
   std::shared_ptr<const std::string> bytes;
 
-  // Tells pictures apart while this handle (or a copy) lives. Once every handle of a picture is
-  // gone (a replaced picture), a later download may get the same id: a cache of decoded pictures
-  // that outlives the handles keys on key() instead.
+  // Tells pictures apart while their bytes are held: a cache keyed by it keeps a copy of
+  // `bytes`, or a later download could get the id of a dropped picture.
   const void* id() const { return bytes.get(); }
-
-  // A key for a cache of decoded pictures, ordered by std::owner_less. The key itself keeps its
-  // picture's identity taken, so no later picture can compare equal to it.
-  std::weak_ptr<const std::string> key() const { return bytes; }
 };
 
 // Lets the cache be searched with a string_view, without building a string per lookup.

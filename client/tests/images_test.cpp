@@ -81,22 +81,12 @@ TEST(StoreFetchedImage, BytesAreFiledUnderTheAddressAndReplaceTheOldPicture) {
   ImageCache images;
   store_fetched_image(images, "u", "<html>404</html>");  // an error page is kept like a picture
   EXPECT_EQ(*images.at("u").bytes, "<html>404</html>");
-  const auto first = images.at("u").key();
+  const std::weak_ptr<const std::string> first = images.at("u").bytes;
 
   store_fetched_image(images, "u", "second");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(*images.at("u").bytes, "second");
   EXPECT_TRUE(first.expired());  // the replaced picture is dropped
-
-  // Its key never matches a later picture, though the memory of the old one is free for reuse.
-  std::owner_less<> same_owner;
-  for (int i = 0; i < 100; ++i) {
-    const std::string address = "other" + std::to_string(i);
-    store_fetched_image(images, address, "png");
-    const auto key = images.at(address).key();
-    EXPECT_TRUE(same_owner(first, key) || same_owner(key, first)) << address;
-  }
-  EXPECT_TRUE(same_owner(first, images.at("u").key()) || same_owner(images.at("u").key(), first));
 }
 
 }  // namespace
