@@ -38,6 +38,9 @@ constexpr std::size_t first_write_capacity = 128;
 using Endpoints = std::vector<tcp::endpoint>;
 using ResolveResult = protocol::Result<Endpoints, std::string>;
 
+// g++ 12 may destroy a temporary twice when it sits in a co_await expression, so every
+// argument of an awaited call here is a named object.
+
 // Waits while the channel is full. A closed channel means nobody listens any more: the event is
 // dropped and the task goes on.
 awaitable<void> send_event(EventChannel& events, ConnEvent event) {
@@ -45,7 +48,13 @@ awaitable<void> send_event(EventChannel& events, ConnEvent event) {
 }
 
 awaitable<void> send_closed(EventChannel& events, ExitType reason) {
-  co_await send_event(events, conn_event::Closed{std::move(reason)});
+  ConnEvent event = conn_event::Closed{std::move(reason)};
+  co_await send_event(events, std::move(event));
+}
+
+awaitable<void> send_failure(EventChannel& events, std::string text) {
+  ExitType reason = exit_type::UndefinedError{std::move(text)};
+  co_await send_closed(events, std::move(reason));
 }
 
 // The system resolver blocks on a thread of its own and cannot be cancelled; waiting for its
@@ -75,7 +84,8 @@ awaitable<ResolveResult> resolve(const std::string& host) {
     co_return address.error();
   if (const auto* endpoint = std::get_if<tcp::endpoint>(&address.value()))
     co_return Endpoints{*endpoint};
-  co_return co_await look_up(std::get<HostLookup>(address.value()));
+  auto endpoints = co_await look_up(std::get<HostLookup>(address.value()));
+  co_return endpoints;
 }
 
 // Tries the addresses in order. Nothing when one accepted, else the last error's text.
@@ -196,11 +206,11 @@ QueueItem next_packet(PacketReceiver& queue) {
 // cancelled; whatever a read delivered is kept, even when it lost the race.
 awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& wake) {
   const auto room = input.buffer.prepare(read_chunk);
+  auto read = socket.async_read_some(asio::buffer(room.data(), room.size()), asio::deferred);
+  auto ring = wake.async_receive(asio::deferred);
+  auto both = asio::experimental::make_parallel_group(std::move(read), std::move(ring));
   auto [order, read_error, count, wake_error] =
-      co_await asio::experimental::make_parallel_group(
-          socket.async_read_some(asio::buffer(room.data(), room.size()), asio::deferred),
-          wake.async_receive(asio::deferred))
-          .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+      co_await std::move(both).async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
   input.buffer.commit(count);
   input.note(read_error);
 }
@@ -241,7 +251,8 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
         co_await handle_packet(line->text, events, reader);
         continue;
       }
-      co_await send_closed(events, std::get<ExitType>(item));
+      auto reason = std::get<ExitType>(item);
+      co_await send_closed(events, std::move(reason));
       co_return;
     }
     const auto item = std::exchange(pending_packet, std::monostate{});
@@ -258,27 +269,31 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   print_out("Establishing connection to " + host + "...");
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
-    co_await send_closed(events, exit_type::UndefinedError{endpoints.error()});
+    auto text = endpoints.error();
+    co_await send_failure(events, std::move(text));
     co_return;
   }
   tcp::socket socket(co_await asio::this_coro::executor);
   if (auto failure = co_await connect_any(socket, endpoints.value())) {
-    co_await send_closed(events, exit_type::UndefinedError{std::move(*failure)});
+    co_await send_failure(events, std::move(*failure));
     co_return;
   }
   // The loop looks at the socket without waiting before it decides what to handle next.
   error_code mode_error;
   socket.non_blocking(true, mode_error);
   if (mode_error) {
-    co_await send_closed(events, exit_type::UndefinedError{mode_error.message()});
+    auto text = mode_error.message();
+    co_await send_failure(events, std::move(text));
     co_return;
   }
 
   QueueWakeup wakeup(socket.get_executor());
   auto [sender, queue] = make_packet_queue();
   queue.set_waker(wakeup.waker());
-  co_await send_event(events, conn_event::SenderReady{std::move(sender)});
-  co_await send_packet(socket, protocol::client::AuthToken{token});
+  ConnEvent ready = conn_event::SenderReady{std::move(sender)};
+  co_await send_event(events, std::move(ready));
+  const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
+  co_await send_packet(socket, authenticate);
   co_await exchange(socket, queue, wakeup.channel(), events);
 }
 
@@ -306,7 +321,7 @@ awaitable<void> connection_task(std::string host, std::string token,
   } catch (const std::exception& error) {
     failure = error.what();  // for example no memory left for an endless line
   }
-  co_await send_closed(*events, exit_type::UndefinedError{std::move(failure)});
+  co_await send_failure(*events, std::move(failure));
 }
 
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
@@ -316,7 +331,8 @@ awaitable<void> handle_packet(std::string_view line, EventChannel& events,
     print_err("Bad JSON: " + std::string(line));
     co_return;
   }
-  co_await send_event(events, conn_event::Packet{std::move(packet).value()});
+  ConnEvent event = conn_event::Packet{std::move(packet).value()};
+  co_await send_event(events, std::move(event));
 }
 
 awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet) {
