@@ -1,15 +1,12 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/basic_concurrent_channel.hpp>
-#include <boost/asio/experimental/channel_error.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -19,44 +16,10 @@
 
 namespace client {
 
-// A receive that is cancelled, or finds the channel closed, completes with an error and a
-// value the receiver ignores. The default traits would default-construct that value, which
-// ConnEvent (whose first variant holds a PacketSender) does not allow; these give a Closed event
-// naming the error instead.
-struct EventChannelTraits {
-  template <class... Signatures>
-  struct rebind {
-    using other = EventChannelTraits;
-  };
-  template <class Element>
-  struct container {
-    using type = std::deque<Element>;
-  };
-
-  using receive_cancelled_signature = void(boost::system::error_code, ConnEvent);
-  template <class F>
-  static void invoke_receive_cancelled(F f) {
-    complete(std::move(f), boost::asio::experimental::error::channel_cancelled);
-  }
-
-  using receive_closed_signature = void(boost::system::error_code, ConnEvent);
-  template <class F>
-  static void invoke_receive_closed(F f) {
-    complete(std::move(f), boost::asio::experimental::error::channel_closed);
-  }
-
- private:
-  template <class F>
-  static void complete(F f, boost::asio::experimental::error::channel_errors error) {
-    const boost::system::error_code code = error;
-    std::move(f)(code, ConnEvent(conn_event::Closed{exit_type::UndefinedError{code.message()}}));
-  }
-};
-
 // What the connection task reports to the interface. The runtime creates it with room for
 // `event_channel_capacity` events; the task waits while it is full.
-using EventChannel = boost::asio::experimental::basic_concurrent_channel<
-    boost::asio::any_io_executor, EventChannelTraits, void(boost::system::error_code, ConnEvent)>;
+using EventChannel =
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, ConnEvent)>;
 
 inline constexpr std::size_t event_channel_capacity = 100;
 
