@@ -223,7 +223,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
   Input input;
   InputItem pending_input;
   QueueItem pending_packet;
-  std::minstd_rand random(std::random_device{}());
+  std::minstd_rand generator(std::random_device{}());
   std::bernoulli_distribution coin;
 
   for (;;) {
@@ -245,7 +245,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
     }
 
     // When both sides are ready a coin decides, so a flood on one side never starves the other.
-    if (has_input && (!has_packet || coin(random))) {
+    if (has_input && (!has_packet || coin(generator))) {
       const auto item = std::exchange(pending_input, std::monostate{});
       if (const auto* line = std::get_if<InputLine>(&item)) {
         co_await handle_packet(line->text, events, reader);

@@ -5,15 +5,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/socket_base.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "line_buffer.hpp"
 #include "loopback_server.hpp"
@@ -451,6 +454,50 @@ TEST(Connection, AFullQueueDoesNotHoldBackServerLines) {
     })) << i;
     EXPECT_EQ(describe(*event), "Packet " + line);
   }
+}
+
+TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
+  // As in the program: the task on a strand of a pool of two threads, the packets queued from a
+  // third. The server sends nothing, so only the queue's wake-ups move the task.
+  Harness h;  // the server's side, run by this thread
+  asio::io_context pool;
+  auto work = asio::make_work_guard(pool);
+  auto events = std::make_shared<EventChannel>(pool, event_channel_capacity);
+  h.server.accept();
+  h.server.start_reading();
+  asio::co_spawn(asio::make_strand(pool), connection_task(h.server.address(), "secret", events),
+                 asio::detached);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&] { pool.run(); });
+
+  std::optional<PacketSender> sender;
+  const auto take_events = [&] {
+    while (events->try_receive([&](boost::system::error_code, ConnEvent event) {
+      if (auto* ready = std::get_if<conn_event::SenderReady>(&event))
+        sender = ready->sender;
+    })) {
+    }
+  };
+  constexpr int count = 3000;
+  std::string expected = wire(protocol::client::AuthToken{"secret"});
+  int queued = 0;
+  const bool all_arrived = h.run_until([&] {
+    take_events();
+    while (sender && queued < count && !sender->try_send(message(queued, "from afar"))) {
+      expected += wire(message(queued, "from afar"));
+      ++queued;
+    }
+    return h.server.lines_received() == static_cast<std::size_t>(count) + 1;
+  });
+  sender.reset();  // the task ends
+  work.reset();
+  pool.stop();
+  for (auto& thread : threads)
+    thread.join();
+
+  ASSERT_TRUE(all_arrived) << queued << " queued, " << h.server.lines_received() << " arrived";
+  EXPECT_TRUE(h.server.received() == expected);
 }
 
 TEST(Connection, EndsSilentlyWhenEverySenderIsGone) {
