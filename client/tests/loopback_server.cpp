@@ -51,10 +51,6 @@ std::string LoopbackServer::address() const {
   return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
 }
 
-void LoopbackServer::set_receive_buffer(int bytes) {
-  state_->acceptor.set_option(asio::socket_base::receive_buffer_size(bytes));
-}
-
 void LoopbackServer::accept() {
   // Reads and writes asked for before the client arrives start once it has.
   state_->acceptor.async_accept(state_->socket, [state = state_](error_code ec) {

@@ -26,9 +26,6 @@ class LoopbackServer {
   // The address as HOST spells it: "127.0.0.1:port" or "[::1]:port".
   std::string address() const;
 
-  // Set before accept(), so that the accepted socket takes it over.
-  void set_receive_buffer(int bytes);
-
   void accept();
   bool accepted() const;
   // Whether a client is waiting to be accepted right now.
