@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "http.hpp"
+#include "http_test_server.hpp"
+
+namespace client::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpReply;
+using testing::HttpRequest;
+using testing::HttpTestServer;
+
+// ---- Addresses ----
+
+struct UrlCase {
+  const char* address;
+  std::optional<std::string> text;  // nothing: not a web address
+};
+
+void PrintTo(const UrlCase& c, std::ostream* out) {
+  *out << '"' << c.address << '"';
+}
+
+class ParseWebUrl : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(ParseWebUrl, TakesAbsoluteHttpAddressesWithAHostOnly) {
+  const auto url = parse_web_url(GetParam().address);
+  ASSERT_EQ(url.has_value(), GetParam().text.has_value());
+  if (url) {
+    EXPECT_EQ(url->text, *GetParam().text);
+    EXPECT_TRUE(url->scheme == "http" || url->scheme == "https");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ParseWebUrl,
+    ::testing::Values(UrlCase{"http://h/x.png", "http://h/x.png"},
+                      UrlCase{"HTTPS://Example.com", "https://Example.com/"},
+                      UrlCase{"https://h/a b.png", "https://h/a%20b.png"},
+                      UrlCase{" \thttp://h/x\n ", "http://h/x"},
+                      UrlCase{"http://h/a\nb.png", "http://h/ab.png"},
+                      UrlCase{"http://127.0.0.1:8080/p?q=1", "http://127.0.0.1:8080/p?q=1"},
+                      UrlCase{"not a url", std::nullopt}, UrlCase{"", std::nullopt},
+                      UrlCase{"file:///etc/passwd", std::nullopt},
+                      UrlCase{"ftp://h/x", std::nullopt}, UrlCase{"http://", std::nullopt},
+                      UrlCase{"//h/x.png", std::nullopt}, UrlCase{"h/x.png", std::nullopt},
+                      UrlCase{"javascript:alert(1)", std::nullopt},
+                      UrlCase{"data:image/png;base64,AAAA", std::nullopt},
+                      UrlCase{"http://h:99999/", std::nullopt}));
+
+struct HostCase {
+  const char* address;
+  bool loopback;
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) {
+  *out << '"' << c.address << '"';
+}
+
+class LoopbackHost : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(LoopbackHost, IsThisComputerOnly) {
+  const auto url = parse_web_url(GetParam().address);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(is_loopback_host(url->host), GetParam().loopback) << url->host;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, LoopbackHost,
+    ::testing::Values(HostCase{"http://localhost:8080/", true}, HostCase{"http://LocalHost/", true},
+                      HostCase{"http://127.0.0.1/", true}, HostCase{"http://127.9.8.7:1/", true},
+                      HostCase{"http://0x7f.1/", true}, HostCase{"http://[::1]:80/", true},
+                      HostCase{"http://[0:0::1]/", true}, HostCase{"http://128.0.0.1/", false},
+                      HostCase{"http://127.0.0.1.nip.io/", false},
+                      HostCase{"http://localhost.example.com/", false},
+                      HostCase{"http://[::2]/", false}, HostCase{"http://0.0.0.0/", false},
+                      HostCase{"http://example.com/", false}));
+
+// ---- Downloads ----
+
+const std::string picture_bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+HttpReply route(const HttpRequest& request) {
+  const auto& t = request.target;
+  if (t == "/picture")
+    return {.body = picture_bytes};
+  if (t == "/missing")
+    return {.status = 404, .reason = "Not Found", .body = "<html>not here</html>"};
+  if (t == "/empty")
+    return {.body = ""};
+  if (t == "/to-picture")
+    return {.status = 302, .reason = "Found", .headers = {{"Location", "/picture"}}};
+  if (t == "/to-file")
+    return {.status = 302, .reason = "Found", .headers = {{"Location", "file:///etc/passwd"}}};
+  if (t == "/loop")
+    return {.status = 302, .reason = "Found", .headers = {{"Location", "/loop"}}};
+  if (t == "/truncated")
+    return {.body = std::string(1000, 'x'), .truncated = true};
+  if (t == "/hang")
+    return {.never = true};
+  if (t == "/endless-body")
+    return {.body = std::string(1000, 'x'), .headers_only = true};
+  if (t == "/pair-a" || t == "/pair-b")  // answered only once both have arrived
+    return {.body = t.substr(6), .after_requests = 2};
+  return {.status = 500, .reason = "Unexpected"};
+}
+
+using Body = std::optional<std::string>;
+
+// One download's result, waited for within a bound.
+class Outcome {
+ public:
+  Downloader::Done callback() {
+    return [this](Body body) { promise_.set_value(std::move(body)); };
+  }
+  std::optional<Body> wait(std::chrono::milliseconds limit = 10s) {
+    if (future_.wait_for(limit) != std::future_status::ready)
+      return std::nullopt;
+    return future_.get();
+  }
+  bool arrived() { return future_.wait_for(0s) == std::future_status::ready; }
+
+ private:
+  std::promise<Body> promise_;
+  std::future<Body> future_ = promise_.get_future();
+};
+
+class Downloads : public ::testing::Test {
+ protected:
+  Body fetch(const std::string& address) {
+    Outcome outcome;
+    downloader.get(address, outcome.callback());
+    auto body = outcome.wait();
+    if (!body) {
+      ADD_FAILURE() << "no result for " << address;
+      return std::nullopt;
+    }
+    return *body;
+  }
+
+  HttpTestServer server{route};
+  Downloader downloader;
+};
+
+TEST_F(Downloads, BodiesArriveWholeWhateverTheStatus) {
+  EXPECT_EQ(fetch(server.url("/picture")), picture_bytes);
+  EXPECT_EQ(fetch(server.url("/missing")), "<html>not here</html>");
+  EXPECT_EQ(fetch(server.url("/empty")), "");
+  EXPECT_EQ(fetch(server.url("/to-picture")), picture_bytes);
+}
+
+TEST_F(Downloads, FailuresGiveNothing) {
+  const std::string https_to_plain_server =
+      "https://127.0.0.1:" + std::to_string(server.port()) + "/picture";
+  for (const auto& address : {
+           std::string("not a url"),
+           std::string("file:///etc/passwd"),
+           server.url("/to-file"),
+           server.url("/loop"),
+           server.url("/truncated"),
+           "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/picture",
+           https_to_plain_server,
+       }) {
+    EXPECT_EQ(fetch(address), std::nullopt) << address;
+  }
+}
+
+TEST_F(Downloads, RunSideBySide) {
+  Outcome a, b;
+  downloader.get(server.url("/pair-a"), a.callback());
+  downloader.get(server.url("/pair-b"), b.callback());
+  EXPECT_EQ(a.wait(), Body("a"));
+  EXPECT_EQ(b.wait(), Body("b"));
+}
+
+TEST_F(Downloads, OneThatNeverEndsHoldsUpNoOther) {
+  Outcome hanging, other;
+  downloader.get(server.url("/hang"), hanging.callback());
+  ASSERT_TRUE(server.wait_for_requests(1));
+  downloader.get(server.url("/picture"), other.callback());
+  EXPECT_EQ(other.wait(), Body(picture_bytes));
+  EXPECT_FALSE(hanging.arrived());
+}
+
+TEST_F(Downloads, ManyAtOnceAllArrive) {
+  std::vector<Outcome> outcomes(30);
+  for (auto& outcome : outcomes)
+    downloader.get(server.url("/picture"), outcome.callback());
+  for (auto& outcome : outcomes)
+    EXPECT_EQ(outcome.wait(), Body(picture_bytes));
+}
+
+TEST_F(Downloads, CallbackMayStartTheNextDownload) {
+  Outcome second;
+  downloader.get(server.url("/missing"),
+                 [&](Body) { downloader.get(server.url("/picture"), second.callback()); });
+  EXPECT_EQ(second.wait(), Body(picture_bytes));
+}
+
+TEST(Downloader, EndsPromptlyAbandoningTransfersUnderWay) {
+  HttpTestServer server(route);
+  auto downloader = std::make_unique<Downloader>();
+  Outcome hanging, endless;
+  downloader->get(server.url("/hang"), hanging.callback());
+  downloader->get(server.url("/endless-body"), endless.callback());
+  ASSERT_TRUE(server.wait_for_requests(2));
+
+  auto ended = std::async(std::launch::async, [&] { downloader.reset(); });
+  const bool prompt = ended.wait_for(10s) == std::future_status::ready;
+  EXPECT_TRUE(prompt) << "the destructor waited for its transfers";
+  if (!prompt)
+    server.stop();  // ends the transfers, and so the wait
+  ended.get();
+  EXPECT_FALSE(hanging.arrived());
+  EXPECT_FALSE(endless.arrived());
+}
+
+}  // namespace
+}  // namespace client::http
