@@ -101,6 +101,10 @@ HttpReply route(const HttpRequest& request) {
     return {.status = 302, .reason = "Found", .headers = {{"Location", "/picture"}}};
   if (t == "/to-file")
     return {.status = 302, .reason = "Found", .headers = {{"Location", "file:///etc/passwd"}}};
+  if (t == "/to-ftp")  // back to this server, whose silence an FTP client would wait out
+    return {.status = 302,
+            .reason = "Found",
+            .headers = {{"Location", "ftp://" + request.header("host").value_or("") + "/x"}}};
   if (t == "/loop")
     return {.status = 302, .reason = "Found", .headers = {{"Location", "/loop"}}};
   if (t == "/truncated")
@@ -165,6 +169,7 @@ TEST_F(Downloads, FailuresGiveNothing) {
            std::string("not a url"),
            std::string("file:///etc/passwd"),
            server.url("/to-file"),
+           server.url("/to-ftp"),
            server.url("/loop"),
            server.url("/truncated"),
            "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/picture",
