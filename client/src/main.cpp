@@ -47,7 +47,6 @@ int main() {
   auto [state, startup] = client::State::from_environment();
 
   QWidget window;
-  window.setWindowTitle(client::runtime::window_title());
   client::runtime::Program* program_ptr = nullptr;
   auto* view = new client::ui::View(
       [&program_ptr](client::ui::Message m) { program_ptr->dispatch(std::move(m)); }, &window);

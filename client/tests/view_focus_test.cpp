@@ -13,6 +13,7 @@ class ViewFocus : public testing::Test {
  protected:
   ViewFocus() : view([this](Message m) { messages.push_back(std::move(m)); }) {
     view.resize(1024, 768);
+    view.setFocus();
     view.show();
     QApplication::setActiveWindow(&view);
     view.render(state);

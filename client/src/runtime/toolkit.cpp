@@ -12,6 +12,7 @@ QString window_title() {
 }
 
 void show_main_window(QWidget& window, QWidget& content) {
+  window.setWindowTitle(window_title());
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(&content);
@@ -21,6 +22,7 @@ void show_main_window(QWidget& window, QWidget& content) {
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
   }
+  content.setFocus(Qt::OtherFocusReason);  // no input is focused until a task says so
   window.show();
   window.activateWindow();
 }

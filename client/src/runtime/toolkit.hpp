@@ -12,8 +12,8 @@ inline constexpr const char* toolkit_name = "Loom";
 // "Client - Loom".
 QString window_title();
 
-// Puts `content` into `window`, sizes the window to 1024 x 768 inside, centres it on its
-// screen and shows it.
+// Puts `content` into `window`, titles it, sizes it to 1024 x 768 inside, centres it on its
+// screen and shows it with the focus on `content` itself (no text input).
 void show_main_window(QWidget& window, QWidget& content);
 
 }  // namespace client::runtime

@@ -14,6 +14,9 @@
 namespace client::ui {
 
 View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
+  // The view itself holds the focus whenever no text input does, so that Qt never hands it to
+  // the first input on its own.
+  setFocusPolicy(Qt::ClickFocus);
   login_ = new LoginView(dispatch, this);
   waiting_ = new QLabel(QStringLiteral("Waiting to to be authenticated..."), this);
   waiting_->setAlignment(Qt::AlignCenter);
@@ -66,7 +69,7 @@ void View::step_focus(int direction) {
   }
   const auto index = (focused - inputs.begin()) + direction;
   if (index < 0 || index >= static_cast<std::ptrdiff_t>(inputs.size())) {
-    (*focused)->clearFocus();  // past the end: nothing keeps the focus
+    setFocus(Qt::OtherFocusReason);  // past the end: no input keeps the focus
     return;
   }
   inputs[static_cast<std::size_t>(index)]->setFocus(Qt::OtherFocusReason);
