@@ -149,5 +149,33 @@ TEST(Login, TransportFailuresAreDescribed) {
   }
 }
 
+// A private service over https, trusted through AUTH_CA_FILE: the peer and its name are checked.
+TEST(Login, HttpsTrustsThePrivateAuthorityAndChecksTheName) {
+  const testing::TestCertificate for_address("IP:127.0.0.1");
+  HttpTestServer by_address([](const auto&) { return answer(200, "\"tok\""); }, &for_address);
+  const auto address = by_address.url("");
+  const auto login_with = [&](HttpTestServer& server, const std::string& base,
+                              const std::string& ca_file) {
+    return bounded(server, [&] {
+      return login("ann", password, AuthSettings{.url = base, .ca_file = ca_file});
+    });
+  };
+  EXPECT_EQ(login_with(by_address, address, for_address.certificate_file()),
+            LoginOutcome(LoginToken{"tok"}));
+  const auto untrusted = failure_text(login_with(by_address, address, ""));
+  EXPECT_TRUE(untrusted.starts_with("The login service could not be reached: ")) << untrusted;
+
+  const testing::TestCertificate for_name("DNS:localhost");
+  HttpTestServer by_name([](const auto&) { return answer(200, "\"tok\""); }, &for_name);
+  const auto port = std::to_string(by_name.port());
+  EXPECT_EQ(login_with(by_name, "https://localhost:" + port, for_name.certificate_file()),
+            LoginOutcome(LoginToken{"tok"}));
+  const auto wrong_name =
+      failure_text(login_with(by_name, "https://127.0.0.1:" + port, for_name.certificate_file()));
+  EXPECT_TRUE(wrong_name.starts_with("The login service could not be reached: ")) << wrong_name;
+  EXPECT_EQ(by_address.requests().size(), 1u);
+  EXPECT_EQ(by_name.requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace client

@@ -138,18 +138,21 @@ class Outcome {
   std::future<Body> future_ = promise_.get_future();
 };
 
+// Downloads `address` and waits, within a bound, for its result.
+Body fetch(Downloader& downloader, const std::string& address) {
+  Outcome outcome;
+  downloader.get(address, outcome.callback());
+  auto body = outcome.wait();
+  if (!body) {
+    ADD_FAILURE() << "no result for " << address;
+    return std::nullopt;
+  }
+  return *body;
+}
+
 class Downloads : public ::testing::Test {
  protected:
-  Body fetch(const std::string& address) {
-    Outcome outcome;
-    downloader.get(address, outcome.callback());
-    auto body = outcome.wait();
-    if (!body) {
-      ADD_FAILURE() << "no result for " << address;
-      return std::nullopt;
-    }
-    return *body;
-  }
+  Body fetch(const std::string& address) { return http::fetch(downloader, address); }
 
   HttpTestServer server{route};
   Downloader downloader;
@@ -209,6 +212,13 @@ TEST_F(Downloads, CallbackMayStartTheNextDownload) {
   downloader.get(server.url("/missing"),
                  [&](Body) { downloader.get(server.url("/picture"), second.callback()); });
   EXPECT_EQ(second.wait(), Body(picture_bytes));
+}
+
+TEST(Downloader, RefusesACertificateItCannotVerify) {
+  const testing::TestCertificate certificate("IP:127.0.0.1,DNS:localhost");
+  HttpTestServer server(route, &certificate);
+  Downloader downloader;
+  EXPECT_EQ(fetch(downloader, server.url("/picture")), std::nullopt);
 }
 
 TEST(Downloader, EndsPromptlyAbandoningTransfersUnderWay) {

@@ -33,21 +33,39 @@ struct HttpReply {
   bool truncated = false;          // the headers, half the body, then the connection closes
 };
 
+// A self-signed certificate for the given names ("DNS:localhost", "IP:127.0.0.1"), made when the
+// test runs. Its PEM files serve the server and, the certificate alone, as a client's CA file;
+// they are removed with it.
+class TestCertificate {
+ public:
+  explicit TestCertificate(const std::string& subject_alt_names);
+  ~TestCertificate();
+  TestCertificate(const TestCertificate&) = delete;
+  TestCertificate& operator=(const TestCertificate&) = delete;
+
+  const std::string& certificate_file() const { return certificate_file_; }
+  const std::string& key_file() const { return key_file_; }
+
+ private:
+  std::string certificate_file_;
+  std::string key_file_;
+};
+
 // An HTTP/1.1 server on 127.0.0.1 and a port the system chooses, for the tests of the HTTP
-// client. One request per connection; it answers what the handler says, which runs on the
-// server's own thread. A connection that does not start like an HTTP request (a TLS hello) is
-// closed at once.
+// client; HTTPS with `certificate` when one is given. One request per connection; it answers
+// what the handler says, which runs on the server's own thread. A connection that does not start
+// like an HTTP request (a TLS hello to a plain server) is closed at once.
 class HttpTestServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequest&)>;
 
-  explicit HttpTestServer(Handler handler);
+  explicit HttpTestServer(Handler handler, const TestCertificate* certificate = nullptr);
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   std::uint16_t port() const;
-  // "http://127.0.0.1:<port><target>".
+  // "http://127.0.0.1:<port><target>", or https.
   std::string url(std::string_view target) const;
 
   std::vector<HttpRequest> requests() const;
