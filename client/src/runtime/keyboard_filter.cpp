@@ -58,9 +58,11 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
       event->type() != QEvent::ShortcutOverride) {
     return false;
   }
+  // Qt hands a key event to the window object first and then to the focus widget, from which it
+  // travels up to the window widget: look at it once, at the focus widget.
+  if (!watched->isWidgetType())
+    return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  // A key event travels from the focus widget up to its window; look at it once, where Qt
-  // first delivers it.
   QObject* first = QApplication::focusWidget();
   if (!first)
     first = QApplication::activeWindow();
@@ -76,6 +78,7 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
 
   if (auto message = shortcut_for(to_key_event(*key), captured_by_input(*key))) {
     dispatch_(std::move(*message));
+    return true;  // a shortcut is not also typed into the focused input
   }
   return is_tab(key->key());  // Qt must not move the focus itself
 }

@@ -14,6 +14,8 @@ namespace client::ui {
 namespace {
 
 // A fixed-width column of buttons in a vertical scroll area: the channel bar and the members.
+// The area spans the row's height and its buttons stand at the top; it scrolls when they are
+// taller than the window.
 QScrollArea* make_side_list(QWidget* parent, QVBoxLayout*& column) {
   auto* area = new QScrollArea(parent);
   area->setFixedWidth(140);
@@ -81,9 +83,9 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(20);
-  row->addWidget(channels, 0, Qt::AlignTop);
+  row->addWidget(channels);
   row->addLayout(chat_column, 1);
-  row->addWidget(members, 0, Qt::AlignTop);
+  row->addWidget(members);
 }
 
 void ChatView::render(const State& state) {

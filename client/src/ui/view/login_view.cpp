@@ -1,5 +1,6 @@
 #include "ui/view/login_view.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,9 +33,16 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   layout->addWidget(password_);
   layout->addWidget(submit_, 0, Qt::AlignLeft);
 
+  // Centred both ways; the column grows to its 320 as the fields fill it.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(column, 1000);
+  row->addStretch(1);
   auto* centre = new QVBoxLayout(this);
   centre->setContentsMargins(0, 0, 0, 0);
-  centre->addWidget(column, 0, Qt::AlignCenter);
+  centre->addStretch(1);
+  centre->addLayout(row);
+  centre->addStretch(1);
 
   connect(username_, &QLineEdit::textEdited, this, [this](const QString& text) {
     dispatch_(msg::AuthMessage{login_message::UsernameChanged{from_qt(text)}});
