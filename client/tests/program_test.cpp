@@ -107,10 +107,12 @@ class ProgramTest : public testing::Test {
   }
   QWidget* focused() { return QApplication::focusWidget(); }
 
+  // Through the window, as the platform delivers keys: Qt routes them to the focus widget.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window_.windowHandle(), key, modifiers);
+  }
   void press_tab(bool shift = false) {
-    QWidget* target = focused() ? focused() : &window_;
-    QTest::keyClick(target, shift ? Qt::Key_Backtab : Qt::Key_Tab,
-                    shift ? Qt::ShiftModifier : Qt::NoModifier);
+    press(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
 
   QWidget window_;
@@ -129,6 +131,22 @@ TEST_F(ProgramTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
   press_tab(true);  // Shift+Tab from nothing: the last input
   EXPECT_EQ(focused(), view_->text_inputs()[1]);
+}
+
+TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
+  start(std::nullopt);
+  namespace server = protocol::server;
+  testing::internal::CaptureStderr();  // no sender yet: the history request is reported
+  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::ServerData{
+      .name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
+  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
+  program_->dispatch(ui::msg::FocusNext{});
+  ASSERT_EQ(focused(), input("chat_field"));
+  press(Qt::Key_J, Qt::AltModifier);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(program_->state().current_channel, 2);
+  EXPECT_EQ(input("chat_field")->text(), "");
+  EXPECT_EQ(program_->state().current_message, "");
 }
 
 TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {

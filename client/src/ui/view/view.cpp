@@ -43,8 +43,12 @@ void View::render(const State& state) {
   } else {
     login_->render(state.auth);
   }
-  if (pages_->currentWidget() != page)
+  if (pages_->currentWidget() != page) {
+    const bool had_focus = isAncestorOf(QApplication::focusWidget());
     pages_->setCurrentWidget(page);
+    // A new screen starts with no input focused; Qt would hand the focus to the next input.
+    if (had_focus) setFocus(Qt::OtherFocusReason);
+  }
 }
 
 std::vector<QLineEdit*> View::text_inputs() const {
