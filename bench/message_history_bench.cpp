@@ -1,7 +1,8 @@
 // Pushing a channel's messages in ascending, descending (a history answered newest first) and
 // random order, at two sizes: the time per push and how the whole run grows from 10 000 to
 // 100 000 messages (about 10 when a push costs the same at both sizes, 100 when it grows with
-// the channel). Then the heap held per stored message against its content and author name.
+// the channel); reading a whole channel by index, as the view does after a change; then the heap
+// held per stored message against its content and author name.
 
 #include <benchmark/benchmark.h>
 #if defined(__GLIBC__)
@@ -93,10 +94,30 @@ void AppendToVector(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// What the view does after a change: every message of the channel by index, oldest first.
+void ReadByIndex(benchmark::State& state) {
+  const auto order = static_cast<Order>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(1));
+  MessageHistory history;
+  for (auto& m : make_messages(n, order))
+    history.push(std::move(m));
+  const auto& messages = *history.get(7);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      sum += messages[i].id;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 BENCHMARK(Push)
     ->ArgsProduct({{Ascending, Descending, Random}, {10'000, 100'000}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
+BENCHMARK(ReadByIndex)
+    ->ArgsProduct({{Ascending, Descending, Random}, {100'000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(AppendToVector)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Remembers each run's time for n pushes, the best of the repetitions (the machine is shared:
@@ -165,8 +186,14 @@ void print_memory(Order order) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  // Repetitions of the sizes interleaved, so that a burst of the others' load on the shared
+  // machine does not fall on one size only; a later flag on the command line still wins.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
     return 1;
   ScalingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -25,10 +25,23 @@ ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator--() {
 const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
   if (starts_valid_ < blocks_.size())
     update_starts();
-  const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
-                                          [&](const Block& b) { return b.start <= index; }) -
-                     1;
-  return stored(block->entries[index - block->start].slot);
+  const auto holds = [&](std::size_t b) {
+    return b < blocks_.size() && blocks_[b].start <= index &&
+           index - blocks_[b].start < blocks_[b].entries.size();
+  };
+  // Readers walk through neighbouring messages: the block of the last read, or the next one,
+  // spares the search.
+  if (!holds(read_hint_)) {
+    if (holds(read_hint_ + 1)) {
+      ++read_hint_;
+    } else {
+      const auto after = std::partition_point(blocks_.begin(), blocks_.end(),
+                                              [&](const Block& b) { return b.start <= index; });
+      read_hint_ = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+    }
+  }
+  const auto& block = blocks_[read_hint_];
+  return stored(block.entries[index - block.start].slot);
 }
 
 void ChannelMessages::update_starts() const {

@@ -17,7 +17,8 @@ namespace client {
 // moving at most one block of entries, so a history that arrives newest first (every message
 // goes to the front) costs about as little per message as live messages appended at the end.
 // Indexing finds the block through start counts that are brought up to date when first needed
-// after a change, so even reading changes internal bookkeeping: not for two threads at once.
+// after a change, and starts from the block of the previous read, so even reading changes
+// internal bookkeeping: not for two threads at once.
 class ChannelMessages {
   struct Entry {
     protocol::Timestamp time;
@@ -103,6 +104,7 @@ class ChannelMessages {
   std::vector<Block> blocks_;                     // in time order
   std::size_t size_ = 0;
   mutable std::size_t starts_valid_ = 0;  // blocks below this one have the right start
+  mutable std::size_t read_hint_ = 0;     // the block of the last read by index
 };
 
 // Every message received during the run, per channel. An entry exists from its channel's first
