@@ -36,7 +36,9 @@ bool is_loopback_host(std::string_view host);
 std::string_view reason_phrase(int status);
 
 struct PostOptions {
-  std::string ca_file;  // a file of trusted certificates in place of the system's; "" for those
+  // Certificate authorities to trust, as libcurl's CA file (in place of its default file; a CA
+  // directory built into libcurl stays in use); "" keeps the default.
+  std::string ca_file;
 };
 
 struct Response {
