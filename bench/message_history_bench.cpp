@@ -47,10 +47,8 @@ std::vector<ChatMessage> make_messages(std::size_t n, Order order) {
         .content = std::string(20 + generator() % 121, 'x'),
     });
   }
-  if (order == Descending)
-    std::reverse(messages.begin(), messages.end());
-  if (order == Random)
-    std::shuffle(messages.begin(), messages.end(), generator);
+  if (order == Descending) std::reverse(messages.begin(), messages.end());
+  if (order == Random) std::shuffle(messages.begin(), messages.end(), generator);
   return messages;
 }
 
@@ -127,14 +125,12 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration)
-        continue;
+      if (run.run_type != Run::RT_Iteration) continue;
       const auto seconds =
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const auto [it, first] = seconds_per_run_.try_emplace(
           run.run_name.function_name + "/" + run.run_name.args, seconds);
-      if (!first)
-        it->second = std::min(it->second, seconds);
+      if (!first) it->second = std::min(it->second, seconds);
     }
   }
   void Finalize() override {
@@ -150,8 +146,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   void print_line(const char* label, const std::string& prefix) const {
     const auto small = find(prefix + "10000");
     const auto large = find(prefix + "100000");
-    if (small <= 0 || large <= 0)
-      return;
+    if (small <= 0 || large <= 0) return;
     std::printf("%-22s %12.1f %13.1f %21.2f\n", label, small * 1e9 / 10'000, large * 1e9 / 100'000,
                 large / small);
   }
@@ -193,8 +188,7 @@ int main(int argc, char** argv) {
   args.insert(args.begin() + 1, interleave.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   ScalingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -52,8 +52,7 @@ void Decode(benchmark::State& state) {
 void SimdjsonParse(benchmark::State& state) {
   const auto& line = line_for(static_cast<int>(state.range(0)));
   simdjson::dom::parser parser;
-  if (parser.allocate(0, 128))
-    state.SkipWithError("allocation failed");
+  if (parser.allocate(0, 128)) state.SkipWithError("allocation failed");
   for (auto _ : state) {
     simdjson::dom::element root;
     auto error = parser.parse(line.data(), line.size()).get(root);

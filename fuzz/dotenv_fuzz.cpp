@@ -13,29 +13,23 @@ bool is_letter(char c) {
 }
 
 bool is_name(std::string_view name) {
-  if (name.empty() || !(is_letter(name[0]) || name[0] == '_'))
-    return false;
+  if (name.empty() || !(is_letter(name[0]) || name[0] == '_')) return false;
   for (const char c : name) {
-    if (!(is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'))
-      return false;
+    if (!(is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
   }
   return true;
 }
 
 // A few set variables, one long, so that substitutions have something to insert.
 std::optional<std::string> environment(const std::string& name) {
-  if (name == "A")
-    return "a";
-  if (name == "Q")
-    return "'\"$\\ #";
-  if (name == "LONG")
-    return std::string(4096, 'x');
+  if (name == "A") return "a";
+  if (name == "Q") return "'\"$\\ #";
+  if (name == "LONG") return std::string(4096, 'x');
   return std::nullopt;
 }
 
 void check(bool condition) {
-  if (!condition)
-    __builtin_trap();
+  if (!condition) __builtin_trap();
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ std::string setting(const char* name, std::string_view fallback) {
 // it may carry a user name and password of its own.
 protocol::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
   const auto base = http::parse_web_url(base_text);
-  if (!base)
-    return Failure{"AUTH_URL is not an http or https address"};
+  if (!base) return Failure{"AUTH_URL is not an http or https address"};
   if (base->scheme == "http" && !http::is_loopback_host(base->host))
     return Failure{
         "AUTH_URL uses plain http for a host other than this computer: use https (plain http "
@@ -36,8 +35,7 @@ protocol::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
   while (text.ends_with('/'))
     text.pop_back();
   auto url = http::parse_web_url(text + "/login");
-  if (!url)
-    return Failure{"AUTH_URL is not an http or https address"};
+  if (!url) return Failure{"AUTH_URL is not an http or https address"};
   return std::move(*url);
 }
 
@@ -73,8 +71,7 @@ ui::LoginOutcome login(std::string username, std::string password) {
 
 ui::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings) {
   auto url = login_url(settings.url);
-  if (!url)
-    return ui::LoginFailure{url.error().text};
+  if (!url) return ui::LoginFailure{url.error().text};
   const auto body = protocol::to_json(protocol::lumoauth::LoginDetails{
       .username = std::move(username), .hashword = std::move(password)});
   auto response = http::post_json(url.value(), body, {.ca_file = settings.ca_file});
@@ -83,8 +80,7 @@ ui::LoginOutcome login(std::string username, std::string password, const AuthSet
   if (response.value().status < 200 || response.value().status > 299)
     return ui::LoginFailure{status_failure(response.value().status)};
   auto token = read_token(response.value().body);
-  if (!token)
-    return ui::LoginFailure{token.error().text};
+  if (!token) return ui::LoginFailure{token.error().text};
   return ui::LoginToken{std::move(token).value()};
 }
 

@@ -62,20 +62,16 @@ std::string_view trim_line(std::string_view line) {
 // "export" is the keyword only when blanks and a name follow; "export=1" names a variable.
 void skip_export(Cursor& in) {
   constexpr std::string_view keyword = "export";
-  if (!in.text.substr(in.pos).starts_with(keyword))
-    return;
+  if (!in.text.substr(in.pos).starts_with(keyword)) return;
   Cursor after{in.text, in.pos + keyword.size()};
-  if (after.done() || !is_blank(after.peek()))
-    return;
+  if (after.done() || !is_blank(after.peek())) return;
   after.skip_blanks();
-  if (!after.done() && starts_name(after.peek()))
-    in = after;
+  if (!after.done() && starts_name(after.peek())) in = after;
 }
 
 std::string_view read_name(Cursor& in) {
   const std::size_t start = in.pos;
-  if (in.done() || !starts_name(in.peek()))
-    return {};
+  if (in.done() || !starts_name(in.peek())) return {};
   while (!in.done() && continues_name(in.peek()))
     ++in.pos;
   return in.text.substr(start, in.pos - start);
@@ -84,8 +80,7 @@ std::string_view read_name(Cursor& in) {
 // At a backslash.
 bool read_escape(Cursor& in, std::string& out) {
   ++in.pos;
-  if (in.done())
-    return false;
+  if (in.done()) return false;
   const char c = in.peek();
   ++in.pos;
   if (c == 'n') {
@@ -105,8 +100,7 @@ bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
   std::string name;
   if (!in.done() && in.peek() == '{') {
     const std::size_t close = in.text.find('}', in.pos + 1);
-    if (close == std::string_view::npos)
-      return false;
+    if (close == std::string_view::npos) return false;
     name = in.text.substr(in.pos + 1, close - in.pos - 1);
     in.pos = close + 1;
   } else {
@@ -122,13 +116,10 @@ bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
   std::optional<std::string> value = subs.environment(name);
   if (!value) {
     const auto earlier = subs.earlier.find(name);
-    if (earlier != subs.earlier.end())
-      value = earlier->second;
+    if (earlier != subs.earlier.end()) value = earlier->second;
   }
-  if (!value)
-    return true;
-  if (value->size() > subs.budget)
-    return false;
+  if (!value) return true;
+  if (value->size() > subs.budget) return false;
   subs.budget -= value->size();
   out += *value;
   return true;
@@ -137,8 +128,7 @@ bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
 // At an opening single quote.
 bool read_single_quoted(Cursor& in, std::string& out) {
   const std::size_t close = in.text.find('\'', in.pos + 1);
-  if (close == std::string_view::npos)
-    return false;
+  if (close == std::string_view::npos) return false;
   out += in.text.substr(in.pos + 1, close - in.pos - 1);
   in.pos = close + 1;
   return true;
@@ -154,11 +144,9 @@ bool read_double_quoted(Cursor& in, Substitutions& subs, std::string& out) {
       return true;
     }
     if (c == '\\') {
-      if (!read_escape(in, out))
-        return false;
+      if (!read_escape(in, out)) return false;
     } else if (c == '$') {
-      if (!read_substitution(in, subs, out))
-        return false;
+      if (!read_substitution(in, subs, out)) return false;
     } else {
       out.push_back(c);
       ++in.pos;
@@ -176,8 +164,7 @@ bool only_comment_follows(Cursor in) {
 // From the first character after "=" and its blanks to the end of the line.
 std::optional<std::string> read_value(Cursor& in, Substitutions& subs) {
   std::string value;
-  if (!in.done() && in.peek() == '#')
-    return value;
+  if (!in.done() && in.peek() == '#') return value;
   while (!in.done()) {
     const char c = in.peek();
     bool ok = true;
@@ -195,30 +182,25 @@ std::optional<std::string> read_value(Cursor& in, Substitutions& subs) {
       value.push_back(c);
       ++in.pos;
     }
-    if (!ok)
-      return std::nullopt;
+    if (!ok) return std::nullopt;
   }
   return value;
 }
 
 LineResult read_line(std::string_view raw, Substitutions& subs) {
   const std::string_view line = trim_line(raw);
-  if (line.empty() || line.front() == '#')
-    return Skipped{};
+  if (line.empty() || line.front() == '#') return Skipped{};
   Cursor in{line};
   skip_export(in);
   const std::string_view name = read_name(in);
-  if (name.empty())
-    return Malformed{};
+  if (name.empty()) return Malformed{};
   in.skip_blanks();
-  if (in.done() || in.peek() != '=')
-    return Malformed{};
+  if (in.done() || in.peek() != '=') return Malformed{};
   ++in.pos;
   in.skip_blanks();
   auto value = read_value(in, subs);
   // No environment can hold a NUL byte; cutting the value there would set something else.
-  if (!value || value->find('\0') != std::string::npos)
-    return Malformed{};
+  if (!value || value->find('\0') != std::string::npos) return Malformed{};
   return DotenvEntry{std::string(name), std::move(*value)};
 }
 
@@ -228,15 +210,13 @@ std::optional<std::string> process_env(const std::string& name) {
 #ifdef _WIN32
   char* value = nullptr;
   std::size_t size = 0;
-  if (_dupenv_s(&value, &size, name.c_str()) != 0 || value == nullptr)
-    return std::nullopt;
+  if (_dupenv_s(&value, &size, name.c_str()) != 0 || value == nullptr) return std::nullopt;
   std::string result(value);
   std::free(value);
   return result;
 #else
   const char* value = std::getenv(name.c_str());
-  if (value == nullptr)
-    return std::nullopt;
+  if (value == nullptr) return std::nullopt;
   return std::string(value);
 #endif
 }
@@ -254,17 +234,14 @@ void set_env(const std::string& name, const std::string& value) {
 // The whole lines within the first `max_dotenv_file_bytes`; nothing when the file cannot be read.
 std::optional<std::string> read_dotenv_text(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::nullopt;
+  if (!in) return std::nullopt;
   std::string text;
   char buffer[8192];
   while (text.size() <= max_dotenv_file_bytes) {
     in.read(buffer, sizeof buffer);
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.eof())
-      break;
-    if (!in)
-      return std::nullopt;
+    if (in.eof()) break;
+    if (!in) return std::nullopt;
   }
   if (text.size() > max_dotenv_file_bytes) {
     // The line that crosses the limit ends the reading, as a malformed one would.
@@ -282,8 +259,7 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
   std::size_t number = 0;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos)
-      end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     ++number;
     LineResult line = read_line(text.substr(start, end - start), subs);
     if (std::holds_alternative<Malformed>(line)) {
@@ -304,10 +280,8 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
     std::error_code error;
     std::filesystem::path candidate = dir / ".env";
     // A regular file only: a directory cannot be read, and a pipe could block the start-up.
-    if (std::filesystem::is_regular_file(candidate, error))
-      return candidate;
-    if (!dir.has_relative_path() || dir.parent_path() == dir)
-      return std::nullopt;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    if (!dir.has_relative_path() || dir.parent_path() == dir) return std::nullopt;
   }
 }
 
@@ -315,17 +289,13 @@ void apply_dotenv() {
   try {
     std::error_code error;
     const std::filesystem::path cwd = std::filesystem::current_path(error);
-    if (error)
-      return;
+    if (error) return;
     const auto file = find_dotenv(cwd);
-    if (!file)
-      return;
+    if (!file) return;
     const auto text = read_dotenv_text(*file);
-    if (!text)
-      return;
+    if (!text) return;
     for (const DotenvEntry& entry : parse_dotenv(*text, process_env).entries) {
-      if (!process_env(entry.name))
-        set_env(entry.name, entry.value);
+      if (!process_env(entry.name)) set_env(entry.name, entry.value);
     }
   } catch (const std::exception&) {
     // Out of memory on the way: the variables set so far stay, as after a malformed line.

@@ -38,8 +38,7 @@ struct TextFree {
 
 std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr)
-    return std::nullopt;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
   const std::unique_ptr<char, TextFree> owned(text);
   return std::string(text);
 }
@@ -54,8 +53,7 @@ std::string browser_cleanup(std::string_view address) {
   std::string cleaned;
   cleaned.reserve(address.size());
   for (const char c : address) {
-    if (c == '\t' || c == '\n' || c == '\r')
-      continue;
+    if (c == '\t' || c == '\n' || c == '\r') continue;
     if (c == ' ')
       cleaned += "%20";
     else
@@ -118,11 +116,9 @@ bool is_loopback_host(std::string_view host) {
   if (host.size() == 9 && std::equal(host.begin(), host.end(), "localhost",
                                      [&](char a, char b) { return lower(a) == b; }))
     return true;
-  if (host == "[::1]")
-    return true;
+  if (host == "[::1]") return true;
   // An IPv4 address comes as four decimal numbers (the parser rewrites every other form).
-  if (!host.starts_with("127."))
-    return false;
+  if (!host.starts_with("127.")) return false;
   int dots = 0;
   for (const char c : host) {
     if (c == '.')
@@ -198,8 +194,7 @@ std::string_view reason_phrase(int status) {
       {511, "Network Authentication Required"},
   };
   for (const auto& [code, phrase] : phrases) {
-    if (code == status)
-      return phrase;
+    if (code == status) return phrase;
   }
   return {};
 }
@@ -225,8 +220,7 @@ long response_status(CURL* easy) {
 std::size_t watch_headers(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& exchange = *static_cast<PostExchange*>(user);
   const std::string_view line(data, size * count);
-  if (line != "\r\n" && line != "\n")
-    return size * count;
+  if (line != "\r\n" && line != "\n") return size * count;
   const long status = response_status(exchange.easy);
   if (status < 100 || status >= 400) {
     exchange.stopped_after_headers = true;
@@ -254,19 +248,16 @@ TransferError transfer_error(CURLcode code, const char* error_text) {
 
 protocol::Result<Response, TransferError> post_json(const WebUrl& url, std::string_view body,
                                                     const PostOptions& options) {
-  if (!curl_ready())
-    return TransferError{"the HTTP library could not be set up"};
+  if (!curl_ready()) return TransferError{"the HTTP library could not be set up"};
   const Easy easy(curl_easy_init());
-  if (!easy)
-    return TransferError{"the HTTP library could not be set up"};
+  if (!easy) return TransferError{"the HTTP library could not be set up"};
   std::array<char, CURL_ERROR_SIZE> error_text{};
   PostExchange exchange;
   exchange.easy = easy.get();
   std::unique_ptr<curl_slist, ListCleanup> headers(
       curl_slist_append(nullptr, "Content-Type: application/json"));
   // No "Expect: 100-continue" round trip for larger bodies.
-  if (headers && !curl_slist_append(headers.get(), "Expect:"))
-    headers.reset();
+  if (headers && !curl_slist_append(headers.get(), "Expect:")) headers.reset();
   const auto ok = [](CURLcode code) { return code == CURLE_OK; };
   const bool ready = headers && set_common_options(easy.get(), url.text, error_text.data()) &&
                      ok(curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get())) &&
@@ -280,13 +271,11 @@ protocol::Result<Response, TransferError> post_json(const WebUrl& url, std::stri
                      ok(curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &exchange)) &&
                      (options.ca_file.empty() ||
                       ok(curl_easy_setopt(easy.get(), CURLOPT_CAINFO, options.ca_file.c_str())));
-  if (!ready)
-    return TransferError{"the request could not be prepared"};
+  if (!ready) return TransferError{"the request could not be prepared"};
   const CURLcode code = curl_easy_perform(easy.get());
   if (exchange.stopped_after_headers)
     return Response{static_cast<int>(response_status(easy.get())), {}};
-  if (code != CURLE_OK)
-    return transfer_error(code, error_text.data());
+  if (code != CURLE_OK) return transfer_error(code, error_text.data());
   return Response{static_cast<int>(response_status(easy.get())), std::move(exchange.body)};
 }
 
@@ -311,10 +300,8 @@ struct Downloader::Engine {
   std::thread thread;
 
   Engine() {
-    if (curl_ready())
-      multi = curl_multi_init();
-    if (multi)
-      thread = std::thread([this] { run(); });
+    if (curl_ready()) multi = curl_multi_init();
+    if (multi) thread = std::thread([this] { run(); });
   }
 
   ~Engine() {
@@ -322,12 +309,9 @@ struct Downloader::Engine {
       const std::lock_guard lock(mutex);
       stopping = true;
     }
-    if (multi)
-      curl_multi_wakeup(multi);
-    if (thread.joinable())
-      thread.join();
-    if (multi)
-      curl_multi_cleanup(multi);
+    if (multi) curl_multi_wakeup(multi);
+    if (thread.joinable()) thread.join();
+    if (multi) curl_multi_cleanup(multi);
   }
 
   void run() {
@@ -335,8 +319,7 @@ struct Downloader::Engine {
       std::vector<Request> fresh;
       {
         const std::lock_guard lock(mutex);
-        if (stopping)
-          break;
+        if (stopping) break;
         fresh.swap(queued);
       }
       for (auto& request : fresh)
@@ -382,14 +365,12 @@ struct Downloader::Engine {
   void finish_completed() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg != CURLMSG_DONE)
-        continue;
+      if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
       const CURLcode result = message->data.result;  // the message dies with the removal
       curl_multi_remove_handle(multi, easy);
       const auto it = running.find(easy);
-      if (it == running.end())
-        continue;
+      if (it == running.end()) continue;
       auto transfer = std::move(it->second);
       running.erase(it);
       deliver(transfer->done, result == CURLE_OK

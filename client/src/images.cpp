@@ -31,8 +31,7 @@ Task fetch_missing_images(std::string_view content, const ImageCache& images) {
 }
 
 void store_fetched_image(ImageCache& images, std::string url, std::optional<std::string> bytes) {
-  if (!bytes)
-    return;
+  if (!bytes) return;
   images[std::move(url)] = ImageHandle{std::make_shared<const std::string>(std::move(*bytes))};
 }
 

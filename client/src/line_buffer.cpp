@@ -29,8 +29,7 @@ std::optional<std::string_view> LineBuffer::next_line() {
     return std::nullopt;
   }
   std::string_view line(data_.data() + begin_, scanned_ + feed - begin_);
-  if (!line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   begin_ = scanned_ = scanned_ + feed + 1;
   return line;
 }

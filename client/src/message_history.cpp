@@ -23,8 +23,7 @@ ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator--() {
 }
 
 const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
-  if (starts_valid_ < blocks_.size())
-    update_starts();
+  if (starts_valid_ < blocks_.size()) update_starts();
   const auto holds = [&](std::size_t b) {
     return b < blocks_.size() && blocks_[b].start <= index &&
            index - blocks_[b].start < blocks_[b].entries.size();
@@ -54,8 +53,7 @@ std::size_t ChannelMessages::store(ChatMessage message) {
   if (chunks_.empty() || chunks_.back().size() == chunk_capacity) {
     chunks_.emplace_back();
     // The first chunk grows as needed, so that a channel of a few messages stays small.
-    if (chunks_.size() > 1)
-      chunks_.back().reserve(chunk_capacity);
+    if (chunks_.size() > 1) chunks_.back().reserve(chunk_capacity);
   }
   chunks_.back().push_back(std::move(message));
   return size_++;

@@ -70,8 +70,7 @@ awaitable<ResolveResult> look_up(const HostLookup& lookup) {
                             answer->try_send(ec, std::move(results));
                           });
   auto [ec, results] = co_await answer->async_receive(use_tuple);
-  if (ec)
-    co_return ec.message();
+  if (ec) co_return ec.message();
   Endpoints endpoints;
   for (const auto& entry : results)
     endpoints.push_back(entry.endpoint());
@@ -80,8 +79,7 @@ awaitable<ResolveResult> look_up(const HostLookup& lookup) {
 
 awaitable<ResolveResult> resolve(const std::string& host) {
   auto address = parse_server_address(host);
-  if (!address)
-    co_return address.error();
+  if (!address) co_return address.error();
   if (const auto* endpoint = std::get_if<tcp::endpoint>(&address.value()))
     co_return Endpoints{*endpoint};
   auto endpoints = co_await look_up(std::get<HostLookup>(address.value()));
@@ -90,15 +88,13 @@ awaitable<ResolveResult> resolve(const std::string& host) {
 
 // Tries the addresses in order. Nothing when one accepted, else the last error's text.
 awaitable<std::optional<std::string>> connect_any(tcp::socket& socket, const Endpoints& endpoints) {
-  if (endpoints.empty())
-    co_return "could not resolve to any address";
+  if (endpoints.empty()) co_return "could not resolve to any address";
   error_code last;
   for (const auto& endpoint : endpoints) {
     error_code ignored;
     socket.close(ignored);
     std::tie(last) = co_await socket.async_connect(endpoint, use_tuple);
-    if (!last)
-      co_return std::nullopt;
+    if (!last) co_return std::nullopt;
   }
   co_return last.message();
 }
@@ -125,8 +121,7 @@ class QueueWakeup {
   std::function<void()> waker() const {
     return [link = link_] {
       std::lock_guard lock(link->mutex);
-      if (link->channel)
-        link->channel->try_send(error_code{});
+      if (link->channel) link->channel->try_send(error_code{});
     };
   }
 
@@ -168,16 +163,13 @@ InputItem next_input(Input& input) {
   auto line = input.buffer.next_line();
   if (!line && input.end && std::holds_alternative<exit_type::SocketClosed>(*input.end)) {
     // The stream ended after a line without a line feed: it still counts.
-    if (const auto rest = input.buffer.take_rest(); !rest.empty())
-      line = rest;
+    if (const auto rest = input.buffer.take_rest(); !rest.empty()) line = rest;
   }
   if (line) {
-    if (is_valid_utf8(*line))
-      return InputLine{*line};
+    if (is_valid_utf8(*line)) return InputLine{*line};
     input.end = exit_type::UndefinedError{"stream did not contain valid UTF-8"};
   }
-  if (input.end)
-    return *input.end;
+  if (input.end) return *input.end;
   return std::monostate{};
 }
 
@@ -195,10 +187,8 @@ struct QueueClosed {};
 using QueueItem = std::variant<std::monostate, protocol::ClientPacket, QueueClosed>;
 
 QueueItem next_packet(PacketReceiver& queue) {
-  if (auto packet = queue.try_receive())
-    return std::move(*packet);
-  if (queue.finished())
-    return QueueClosed{};
+  if (auto packet = queue.try_receive()) return std::move(*packet);
+  if (queue.finished()) return QueueClosed{};
   return std::monostate{};
 }
 
@@ -234,8 +224,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
         pending_input = next_input(input);
       }
     }
-    if (std::holds_alternative<std::monostate>(pending_packet))
-      pending_packet = next_packet(queue);
+    if (std::holds_alternative<std::monostate>(pending_packet)) pending_packet = next_packet(queue);
 
     const bool has_input = !std::holds_alternative<std::monostate>(pending_input);
     const bool has_packet = !std::holds_alternative<std::monostate>(pending_packet);
@@ -301,8 +290,7 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
 
 std::optional<std::string> host_setting() {
   const char* value = std::getenv("HOST");
-  if (value == nullptr || !is_valid_utf8(value))
-    return std::nullopt;
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -315,8 +303,7 @@ awaitable<void> connection_task(std::string host, std::string token,
     co_await run_connection(host, token, *events);
     co_return;
   } catch (const boost::system::system_error& error) {
-    if (error.code() == asio::error::operation_aborted)
-      co_return;
+    if (error.code() == asio::error::operation_aborted) co_return;
     failure = error.code().message();
   } catch (const std::exception& error) {
     failure = error.what();  // for example no memory left for an endless line
@@ -345,10 +332,8 @@ awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& p
   while (written < line.size()) {
     auto [ec, count] = co_await socket.async_write_some(
         asio::buffer(line.data() + written, line.size() - written), use_tuple);
-    if (ec == asio::error::operation_aborted)
-      co_return;  // the task is being cancelled
-    if (!ec && count == 0)
-      ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
+    if (ec == asio::error::operation_aborted) co_return;  // the task is being cancelled
+    if (!ec && count == 0) ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
     if (ec) {
       print_err("Error in writer: " + debug_text(ec));
       co_return;

@@ -16,8 +16,7 @@ struct PacketQueueShared {
       std::lock_guard lock(mutex);
       waker_copy = waker;
     }
-    if (waker_copy)
-      waker_copy();
+    if (waker_copy) waker_copy();
   }
 
   std::mutex mutex;
@@ -46,15 +45,12 @@ struct SenderHandle {
 }  // namespace detail
 
 std::optional<TrySendError> PacketSender::try_send(protocol::ClientPacket packet) const {
-  if (!handle_)
-    return TrySendError::Closed;
+  if (!handle_) return TrySendError::Closed;
   auto& shared = *handle_->shared;
   {
     std::lock_guard lock(shared.mutex);
-    if (shared.receiver_gone)
-      return TrySendError::Closed;
-    if (shared.packets.size() >= shared.capacity)
-      return TrySendError::Full;
+    if (shared.receiver_gone) return TrySendError::Closed;
+    if (shared.packets.size() >= shared.capacity) return TrySendError::Full;
     shared.packets.push_back(std::move(packet));
   }
   shared.wake();
@@ -74,8 +70,7 @@ PacketReceiver::~PacketReceiver() {
 }
 
 void PacketReceiver::close() {
-  if (!shared_)
-    return;
+  if (!shared_) return;
   std::lock_guard lock(shared_->mutex);
   shared_->receiver_gone = true;
   shared_->packets.clear();
@@ -84,8 +79,7 @@ void PacketReceiver::close() {
 
 std::optional<protocol::ClientPacket> PacketReceiver::try_receive() {
   std::lock_guard lock(shared_->mutex);
-  if (shared_->packets.empty())
-    return std::nullopt;
+  if (shared_->packets.empty()) return std::nullopt;
   auto packet = std::move(shared_->packets.front());
   shared_->packets.pop_front();
   return packet;

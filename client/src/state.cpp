@@ -15,8 +15,7 @@ std::pair<State, Task> State::create(std::optional<std::string> token) {
 
 std::pair<State, Task> State::from_environment() {
   std::optional<std::string> token;
-  if (const char* value = std::getenv("TOKEN"); value && is_valid_utf8(value))
-    token = value;
+  if (const char* value = std::getenv("TOKEN"); value && is_valid_utf8(value)) token = value;
   return create(std::move(token));
 }
 

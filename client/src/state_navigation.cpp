@@ -15,8 +15,7 @@ std::optional<std::size_t> position_of(const std::vector<protocol::Channel>& cha
                                        std::int64_t id) {
   const auto it = std::find_if(channels.begin(), channels.end(),
                                [&](const protocol::Channel& c) { return c.id == id; });
-  if (it == channels.end())
-    return std::nullopt;
+  if (it == channels.end()) return std::nullopt;
   return static_cast<std::size_t>(it - channels.begin());
 }
 
@@ -30,40 +29,33 @@ void fetch_messages(const std::optional<PacketSender>& sender, std::int64_t chan
   }
   const auto error = sender->try_send(
       protocol::client::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt});
-  if (error)
-    print_err(*error == TrySendError::Full ? "Full(..)" : "Closed(..)");
+  if (error) print_err(*error == TrySendError::Full ? "Full(..)" : "Closed(..)");
 }
 
 }  // namespace
 
 void State::switch_channel(std::int64_t channel_id) {
   current_channel = channel_id;
-  if (message_history.get(channel_id) != nullptr)
-    return;  // loaded: nothing to ask for
+  if (message_history.get(channel_id) != nullptr) return;  // loaded: nothing to ask for
   fetch_messages(sender, channel_id);
 }
 
 void State::channel_next() {
-  if (channels.size() < 2)
-    return;
+  if (channels.size() < 2) return;
   const auto at = position_of(channels, current_channel);
-  if (!at)
-    return;
+  if (!at) return;
   switch_channel(channels[(*at + 1) % channels.size()].id);
 }
 
 void State::channel_previous() {
-  if (channels.size() < 2)
-    return;
+  if (channels.size() < 2) return;
   const auto at = position_of(channels, current_channel);
-  if (!at)
-    return;
+  if (!at) return;
   switch_channel(channels[(*at + channels.size() - 1) % channels.size()].id);
 }
 
 void State::send_current_message() {
-  if (trim_unicode_whitespace(current_message).empty())
-    return;
+  if (trim_unicode_whitespace(current_message).empty()) return;
   if (!sender) {
     print_err("Unable to send message, sender is not yet defined.");
     return;

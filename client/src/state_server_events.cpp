@@ -43,8 +43,7 @@ Task State::handle_server_packet(protocol::ServerPacket packet) {
         namespace server = protocol::server;
         if constexpr (std::is_same_v<P, server::ServerData>) {
           print_out("Server name is " + p.name);
-          if (!p.channels.empty() && channels.empty())
-            switch_channel(p.channels.front().id);
+          if (!p.channels.empty() && channels.empty()) switch_channel(p.channels.front().id);
           channels = std::move(p.channels);
           members = std::move(p.members);
           for (const auto& member : members)

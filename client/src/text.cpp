@@ -15,8 +15,7 @@ struct Decoded {
 std::optional<Decoded> decode_at(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   const unsigned char lead = byte(0);
-  if (lead < 0x80)
-    return Decoded{lead, 1};
+  if (lead < 0x80) return Decoded{lead, 1};
   std::size_t length = 0;
   char32_t value = 0;
   char32_t minimum = 0;
@@ -29,11 +28,9 @@ std::optional<Decoded> decode_at(std::string_view text, std::size_t pos) {
   } else {
     return std::nullopt;
   }
-  if (pos + length > text.size())
-    return std::nullopt;
+  if (pos + length > text.size()) return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80)
-      return std::nullopt;
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
     value = (value << 6) | (byte(i) & 0x3F);
   }
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
@@ -47,12 +44,10 @@ std::optional<std::size_t> previous_start(std::string_view text, std::size_t end
   std::size_t start = end;
   while (start > 0 && end - start < 4) {
     --start;
-    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
-      break;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
   }
   const auto decoded = decode_at(text, start);
-  if (!decoded || start + decoded->length != end)
-    return std::nullopt;
+  if (!decoded || start + decoded->length != end) return std::nullopt;
   return start;
 }
 
@@ -61,8 +56,7 @@ std::optional<std::size_t> previous_start(std::string_view text, std::size_t end
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const auto decoded = decode_at(text, pos);
-    if (!decoded)
-      return false;
+    if (!decoded) return false;
     pos += decoded->length;
   }
   return true;
@@ -78,18 +72,15 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const auto decoded = decode_at(text, begin);
-    if (!decoded || !is_unicode_whitespace(decoded->code_point))
-      break;
+    if (!decoded || !is_unicode_whitespace(decoded->code_point)) break;
     begin += decoded->length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     const auto start = previous_start(text, end);
-    if (!start)
-      break;
+    if (!start) break;
     const auto decoded = decode_at(text, *start);
-    if (!is_unicode_whitespace(decoded->code_point))
-      break;
+    if (!is_unicode_whitespace(decoded->code_point)) break;
     end = *start;
   }
   return text.substr(begin, end - begin);

@@ -16,8 +16,7 @@ using Entries = std::vector<DotenvEntry>;
 EnvLookup lookup_in(std::map<std::string, std::string> env) {
   return [env = std::move(env)](const std::string& name) -> std::optional<std::string> {
     const auto it = env.find(name);
-    if (it == env.end())
-      return std::nullopt;
+    if (it == env.end()) return std::nullopt;
     return it->second;
   };
 }

@@ -91,12 +91,10 @@ const std::string picture_bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
 HttpReply route(const HttpRequest& request) {
   const auto& t = request.target;
-  if (t == "/picture")
-    return {.body = picture_bytes};
+  if (t == "/picture") return {.body = picture_bytes};
   if (t == "/missing")
     return {.status = 404, .reason = "Not Found", .body = "<html>not here</html>"};
-  if (t == "/empty")
-    return {.body = ""};
+  if (t == "/empty") return {.body = ""};
   if (t == "/to-picture")
     return {.status = 302, .reason = "Found", .headers = {{"Location", "/picture"}}};
   if (t == "/to-file")
@@ -105,14 +103,10 @@ HttpReply route(const HttpRequest& request) {
     return {.status = 302,
             .reason = "Found",
             .headers = {{"Location", "ftp://" + request.header("host").value_or("") + "/x"}}};
-  if (t == "/loop")
-    return {.status = 302, .reason = "Found", .headers = {{"Location", "/loop"}}};
-  if (t == "/truncated")
-    return {.body = std::string(1000, 'x'), .truncated = true};
-  if (t == "/hang")
-    return {.never = true};
-  if (t == "/endless-body")
-    return {.body = std::string(1000, 'x'), .headers_only = true};
+  if (t == "/loop") return {.status = 302, .reason = "Found", .headers = {{"Location", "/loop"}}};
+  if (t == "/truncated") return {.body = std::string(1000, 'x'), .truncated = true};
+  if (t == "/hang") return {.never = true};
+  if (t == "/endless-body") return {.body = std::string(1000, 'x'), .headers_only = true};
   if (t == "/pair-a" || t == "/pair-b")  // answered only once both have arrived
     return {.body = t.substr(6), .after_requests = 2};
   return {.status = 500, .reason = "Unexpected"};
@@ -127,8 +121,7 @@ class Outcome {
     return [this](Body body) { promise_.set_value(std::move(body)); };
   }
   std::optional<Body> wait(std::chrono::milliseconds limit = 10s) {
-    if (future_.wait_for(limit) != std::future_status::ready)
-      return std::nullopt;
+    if (future_.wait_for(limit) != std::future_status::ready) return std::nullopt;
     return future_.get();
   }
   bool arrived() { return future_.wait_for(0s) == std::future_status::ready; }
@@ -232,8 +225,7 @@ TEST(Downloader, EndsPromptlyAbandoningTransfersUnderWay) {
   auto ended = std::async(std::launch::async, [&] { downloader.reset(); });
   const bool prompt = ended.wait_for(10s) == std::future_status::ready;
   EXPECT_TRUE(prompt) << "the destructor waited for its transfers";
-  if (!prompt)
-    server.stop();  // ends the transfers, and so the wait
+  if (!prompt) server.stop();  // ends the transfers, and so the wait
   ended.get();
   EXPECT_FALSE(hanging.arrived());
   EXPECT_FALSE(endless.arrived());

@@ -34,12 +34,10 @@ using BufferIterator = asio::buffers_iterator<asio::streambuf::const_buffers_typ
 
 // The end of the request head, or at once the first byte when it cannot start a request.
 std::pair<BufferIterator, bool> head_end(BufferIterator begin, BufferIterator end) {
-  if (begin != end && (*begin < 'A' || *begin > 'Z'))
-    return {begin, true};
+  if (begin != end && (*begin < 'A' || *begin > 'Z')) return {begin, true};
   const std::string_view blank_line = "\r\n\r\n";
   const auto found = std::search(begin, end, blank_line.begin(), blank_line.end());
-  if (found == end)
-    return {begin, false};
+  if (found == end) return {begin, false};
   return {found + static_cast<std::ptrdiff_t>(blank_line.size()), true};
 }
 
@@ -61,8 +59,7 @@ std::string trim(std::string_view text) {
 std::optional<HttpRequest> parse_head(std::string_view head) {
   HttpRequest request;
   const auto line_end = head.find("\r\n");
-  if (line_end == std::string_view::npos)
-    return std::nullopt;
+  if (line_end == std::string_view::npos) return std::nullopt;
   const auto line = head.substr(0, line_end);
   const auto first_blank = line.find(' ');
   const auto second_blank = line.find(' ', first_blank + 1);
@@ -76,8 +73,7 @@ std::optional<HttpRequest> parse_head(std::string_view head) {
     const auto header = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
     const auto colon = header.find(':');
-    if (colon == std::string_view::npos)
-      continue;
+    if (colon == std::string_view::npos) continue;
     request.headers.emplace_back(lower(std::string(header.substr(0, colon))),
                                  trim(header.substr(colon + 1)));
   }
@@ -101,8 +97,7 @@ std::string reply_text(const HttpReply& reply) {
 
 std::optional<std::string> HttpRequest::header(std::string_view lower_case_name) const {
   for (const auto& [name, value] : headers) {
-    if (name == lower_case_name)
-      return value;
+    if (name == lower_case_name) return value;
   }
   return std::nullopt;
 }
@@ -145,8 +140,7 @@ struct HttpTestServer::Impl {
     auto connection = std::make_shared<Connection>(io, tls, secure);
     acceptor.async_accept(connection->socket(),
                           [this, connection](boost::system::error_code error) {
-                            if (error)
-                              return;
+                            if (error) return;
                             connections.push_back(connection);
                             if (secure)
                               handshake(connection);
@@ -159,8 +153,7 @@ struct HttpTestServer::Impl {
   void handshake(const ConnectionPtr& connection) {
     connection->stream.async_handshake(asio::ssl::stream_base::server,
                                        [this, connection](boost::system::error_code error) {
-                                         if (error)
-                                           return close(connection);
+                                         if (error) return close(connection);
                                          read_head(connection);
                                        });
   }
@@ -174,16 +167,14 @@ struct HttpTestServer::Impl {
     asio::async_read_until(
         stream, connection->buffer, head_end,
         [this, connection, &stream](boost::system::error_code error, std::size_t head_size) {
-          if (error)
-            return close(connection);
+          if (error) return close(connection);
           const auto data = connection->buffer.data();
           const std::string head(
               asio::buffers_begin(data),
               asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(head_size));
           connection->buffer.consume(head_size);
           auto request = parse_head(head);
-          if (!request)
-            return close(connection);
+          if (!request) return close(connection);
           const auto length_text = request->header("content-length").value_or("0");
           std::size_t length = 0;
           const auto [end, problem] =
@@ -202,8 +193,7 @@ struct HttpTestServer::Impl {
     asio::async_read(stream, connection->buffer, asio::transfer_exactly(missing),
                      [this, connection, request = std::move(request), length](
                          boost::system::error_code error, std::size_t) mutable {
-                       if (error)
-                         return close(connection);
+                       if (error) return close(connection);
                        const auto data = connection->buffer.data();
                        request.body.assign(
                            asio::buffers_begin(data),
@@ -222,8 +212,7 @@ struct HttpTestServer::Impl {
       count = received.size();
     }
     arrived.notify_all();
-    if (!reply.never)
-      held.emplace_back(connection, std::move(reply));
+    if (!reply.never) held.emplace_back(connection, std::move(reply));
     // Everything held back whose moment has come, in arrival order.
     std::vector<std::pair<ConnectionPtr, HttpReply>> still_held;
     for (auto& [held_connection, held_reply] : held) {
@@ -241,8 +230,7 @@ struct HttpTestServer::Impl {
     connection->with_stream([&](auto& stream) {
       asio::async_write(stream, asio::buffer(connection->out),
                         [this, connection, close_after](boost::system::error_code, std::size_t) {
-                          if (close_after)
-                            close(connection);
+                          if (close_after) close(connection);
                         });
     });
   }
@@ -255,8 +243,7 @@ struct HttpTestServer::Impl {
   }
 
   void stop() {
-    if (!thread.joinable())
-      return;
+    if (!thread.joinable()) return;
     io.stop();
     thread.join();
     // The server's thread has ended: its state is ours now.
@@ -330,8 +317,7 @@ bool add_extension(X509* certificate, int nid, const std::string& value) {
   X509V3_CTX context;
   X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
   X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
-  if (!extension)
-    return false;
+  if (!extension) return false;
   const bool added = X509_add_ext(certificate, extension, -1) == 1;
   X509_EXTENSION_free(extension);
   return added;
@@ -340,8 +326,7 @@ bool add_extension(X509* certificate, int nid, const std::string& value) {
 template <class Write>
 void write_pem(const std::string& path, Write write) {
   const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file || !write(file.get()))
-    throw std::runtime_error("cannot write " + path);
+  if (!file || !write(file.get())) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
@@ -355,8 +340,7 @@ TestCertificate::TestCertificate(const std::string& subject_alt_names) {
 
   const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
   const std::unique_ptr<X509, CertificateFree> certificate(X509_new());
-  if (!key || !certificate)
-    throw std::runtime_error("cannot make a key");
+  if (!key || !certificate) throw std::runtime_error("cannot make a key");
   X509_set_version(certificate.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()),
                    static_cast<long>(std::random_device{}() & 0x7fffffff));

@@ -8,16 +8,11 @@ namespace {
 enum class Expect { Nothing, FocusNext, FocusPrevious, NextChannel, PreviousChannel };
 
 Expect classify(const std::optional<ui::Message>& m) {
-  if (!m)
-    return Expect::Nothing;
-  if (std::holds_alternative<ui::msg::FocusNext>(*m))
-    return Expect::FocusNext;
-  if (std::holds_alternative<ui::msg::FocusPrevious>(*m))
-    return Expect::FocusPrevious;
-  if (std::holds_alternative<ui::msg::NextChannel>(*m))
-    return Expect::NextChannel;
-  if (std::holds_alternative<ui::msg::PreviousChannel>(*m))
-    return Expect::PreviousChannel;
+  if (!m) return Expect::Nothing;
+  if (std::holds_alternative<ui::msg::FocusNext>(*m)) return Expect::FocusNext;
+  if (std::holds_alternative<ui::msg::FocusPrevious>(*m)) return Expect::FocusPrevious;
+  if (std::holds_alternative<ui::msg::NextChannel>(*m)) return Expect::NextChannel;
+  if (std::holds_alternative<ui::msg::PreviousChannel>(*m)) return Expect::PreviousChannel;
   return Expect::Nothing;
 }
 

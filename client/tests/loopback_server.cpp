@@ -55,12 +55,9 @@ void LoopbackServer::accept() {
   // Reads and writes asked for before the client arrives start once it has.
   state_->acceptor.async_accept(state_->socket, [state = state_](error_code ec) {
     state->accepted = !ec;
-    if (!state->accepted)
-      return;
-    if (state->reading)
-      read_more(state);
-    if (!state->outbox.empty() || state->flooding)
-      write_next(state);
+    if (!state->accepted) return;
+    if (state->reading) read_more(state);
+    if (!state->outbox.empty() || state->flooding) write_next(state);
   });
 }
 
@@ -80,14 +77,12 @@ bool LoopbackServer::connection_pending() {
 void LoopbackServer::start_reading(std::size_t limit) {
   state_->read_limit = limit;
   state_->reading = true;
-  if (state_->accepted)
-    read_more(state_);
+  if (state_->accepted) read_more(state_);
 }
 
 void LoopbackServer::read_more(const std::shared_ptr<State>& state) {
   const auto room = std::min(state->chunk.size(), state->read_limit - state->received.size());
-  if (room == 0)
-    return;
+  if (room == 0) return;
   state->socket.async_read_some(
       asio::buffer(state->chunk.data(), room), [state](error_code ec, std::size_t count) {
         const auto* data = state->chunk.data();
@@ -115,13 +110,11 @@ bool LoopbackServer::client_closed() const {
 
 void LoopbackServer::write(std::string bytes) {
   state_->outbox.push_back(std::move(bytes));
-  if (state_->accepted && !state_->writing)
-    write_next(state_);
+  if (state_->accepted && !state_->writing) write_next(state_);
 }
 
 void LoopbackServer::write_next(const std::shared_ptr<State>& state) {
-  if (state->outbox.empty() && state->flooding)
-    state->outbox.push_back(state->flood_chunk);
+  if (state->outbox.empty() && state->flooding) state->outbox.push_back(state->flood_chunk);
   if (state->outbox.empty()) {
     state->writing = false;
     return;
@@ -147,8 +140,7 @@ bool LoopbackServer::writes_done() const {
 void LoopbackServer::start_flood(std::string chunk) {
   state_->flood_chunk = std::move(chunk);
   state_->flooding = true;
-  if (state_->accepted && !state_->writing)
-    write_next(state_);
+  if (state_->accepted && !state_->writing) write_next(state_);
 }
 
 void LoopbackServer::stop_flood() {

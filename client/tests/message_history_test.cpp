@@ -138,8 +138,7 @@ TEST_P(MessageHistoryOrder, HoldsWhatAStableSortOfEveryPushGives) {
     if ((i + 1) % c.check_every == 0 || i + 1 == c.pushes.size()) {
       for (const auto& [channel, messages] : pushed) {
         expect_matches(history, channel, messages);
-        if (HasFatalFailure())
-          FAIL() << "after push " << i;
+        if (HasFatalFailure()) FAIL() << "after push " << i;
       }
     }
   }

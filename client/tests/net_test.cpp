@@ -44,8 +44,7 @@ struct AddressCase {
 };
 
 std::string describe(const protocol::Result<ServerAddress, std::string>& result) {
-  if (!result)
-    return "error";
+  if (!result) return "error";
   if (const auto* endpoint = std::get_if<tcp::endpoint>(&result.value()))
     return "endpoint " + endpoint->address().to_string() + ":" + std::to_string(endpoint->port());
   const auto& lookup = std::get<HostLookup>(result.value());
@@ -147,15 +146,13 @@ std::string wire(const protocol::ClientPacket& packet) {
 // Long texts shortened, so that a failure stays readable.
 std::string shortened(std::string text) {
   constexpr std::size_t keep = 200;
-  if (text.size() <= keep)
-    return text;
+  if (text.size() <= keep) return text;
   return text.substr(0, keep) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 // An event as the tests compare it.
 std::string describe(const ConnEvent& event) {
-  if (std::holds_alternative<conn_event::SenderReady>(event))
-    return "SenderReady";
+  if (std::holds_alternative<conn_event::SenderReady>(event)) return "SenderReady";
   if (const auto* packet = std::get_if<conn_event::Packet>(&event))
     return shortened("Packet " + protocol::to_json(packet->packet));
   return shortened("Closed " + debug_text(std::get<conn_event::Closed>(event).reason));
@@ -181,8 +178,7 @@ struct Harness {
     server.start_reading();
     start(server.address());
     auto event = next_event();
-    if (!event || !std::holds_alternative<conn_event::SenderReady>(*event))
-      return std::nullopt;
+    if (!event || !std::holds_alternative<conn_event::SenderReady>(*event)) return std::nullopt;
     return std::get<conn_event::SenderReady>(*event).sender;
   }
 
@@ -190,10 +186,8 @@ struct Harness {
   bool run_until(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      if (io.stopped())
-        io.restart();
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (io.stopped()) io.restart();
       io.run_one_for(10ms);
     }
     return true;
@@ -203,16 +197,14 @@ struct Harness {
   void settle() {
     for (int i = 0; i < 10'000; ++i) {
       io.restart();
-      if (io.poll() == 0)
-        return;
+      if (io.poll() == 0) return;
     }
   }
 
   std::optional<ConnEvent> try_take_event() {
     std::optional<ConnEvent> event;
     events->try_receive([&](boost::system::error_code ec, ConnEvent e) {
-      if (!ec)
-        event = std::move(e);
+      if (!ec) event = std::move(e);
     });
     return event;
   }
@@ -228,8 +220,7 @@ struct Harness {
     std::vector<std::string> seen;
     while (auto event = next_event()) {
       seen.push_back(describe(*event));
-      if (std::holds_alternative<conn_event::Closed>(*event))
-        break;
+      if (std::holds_alternative<conn_event::Closed>(*event)) break;
     }
     return seen;
   }
@@ -474,8 +465,7 @@ TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
   std::optional<PacketSender> sender;
   const auto take_events = [&] {
     while (events->try_receive([&](boost::system::error_code, ConnEvent event) {
-      if (auto* ready = std::get_if<conn_event::SenderReady>(&event))
-        sender = ready->sender;
+      if (auto* ready = std::get_if<conn_event::SenderReady>(&event)) sender = ready->sender;
     })) {
     }
   };
@@ -609,10 +599,8 @@ TEST(Connection, TakesABracketedIpv6Literal) {
   tcp::acceptor v6(probe);
   boost::system::error_code ec;
   v6.open(tcp::v6(), ec);
-  if (!ec)
-    v6.bind({asio::ip::address_v6::loopback(), 0}, ec);
-  if (ec)
-    GTEST_SKIP() << "no IPv6 loopback here";
+  if (!ec) v6.bind({asio::ip::address_v6::loopback(), 0}, ec);
+  if (ec) GTEST_SKIP() << "no IPv6 loopback here";
 
   Harness h;
   LoopbackServer server(h.io, asio::ip::address_v6::loopback());

@@ -48,8 +48,7 @@ class RecordingServer {
  private:
   void accept() {
     acceptor_.async_accept([this](boost::system::error_code error, asio::ip::tcp::socket socket) {
-      if (error)
-        return;
+      if (error) return;
       auto peer = std::make_shared<Peer>(std::move(socket));
       {
         std::lock_guard lock(mutex_);
@@ -137,8 +136,8 @@ TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   start(std::nullopt);
   namespace server = protocol::server;
   testing::internal::CaptureStderr();  // no sender yet: the history request is reported
-  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::ServerData{
-      .name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
+  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
+      server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
   program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
   program_->dispatch(ui::msg::FocusNext{});
   ASSERT_EQ(focused(), input("chat_field"));

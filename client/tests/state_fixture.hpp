@@ -39,8 +39,7 @@ class StateTest : public ::testing::Test {
   // Every packet queued so far, oldest first.
   std::vector<protocol::ClientPacket> sent() {
     std::vector<protocol::ClientPacket> packets;
-    if (!receiver_)
-      return packets;
+    if (!receiver_) return packets;
     while (auto p = receiver_->try_receive())
       packets.push_back(std::move(*p));
     return packets;

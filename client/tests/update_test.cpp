@@ -1,6 +1,6 @@
-#include "subscriptions.hpp"
 #include "ui/update.hpp"
 #include "state_fixture.hpp"
+#include "subscriptions.hpp"
 
 namespace client {
 namespace {

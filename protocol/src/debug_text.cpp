@@ -63,8 +63,7 @@ std::string debug_quoted(std::string_view text) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\u{";
-          if (c >= 0x10)
-            out.push_back(hex[c >> 4]);
+          if (c >= 0x10) out.push_back(hex[c >> 4]);
           out.push_back(hex[c & 0xF]);
           out.push_back('}');
         } else {
@@ -87,8 +86,7 @@ std::string debug_text(const ClientPacket& packet) {
           out += " { ";
           bool first = true;
           detail::for_each_field(variant, [&](std::string_view name, const auto& member) {
-            if (!first)
-              out += ", ";
+            if (!first) out += ", ";
             first = false;
             out += name;
             out += ": ";

@@ -39,8 +39,7 @@ struct Context {
   std::string message() const {
     std::string text;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-      if (!text.empty() && it->front() != '[')
-        text.push_back('.');
+      if (!text.empty() && it->front() != '[') text.push_back('.');
       text += *it;
     }
     return text.empty() ? reason : text + ": " + reason;
@@ -75,8 +74,7 @@ bool wrong_type(Context& cx, std::string_view expected, element found) {
 
 bool read_value(element el, std::string& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text))
-    return wrong_type(cx, "a string", el);
+  if (el.get_string().get(text)) return wrong_type(cx, "a string", el);
   out.assign(text);
   return true;
 }
@@ -86,14 +84,12 @@ bool read_value(element el, std::int64_t& out, Context& cx) {
     return cx.fail("integer " + std::to_string(el.get_uint64().value_unsafe()) +
                    " is outside the signed 64-bit range");
   }
-  if (el.get_int64().get(out))
-    return wrong_type(cx, "an integer", el);
+  if (el.get_int64().get(out)) return wrong_type(cx, "an integer", el);
   return true;
 }
 
 bool read_value(element el, bool& out, Context& cx) {
-  if (el.get_bool().get(out))
-    return wrong_type(cx, "a boolean", el);
+  if (el.get_bool().get(out)) return wrong_type(cx, "a boolean", el);
   return true;
 }
 
@@ -106,31 +102,26 @@ bool read_value(element el, std::optional<std::int64_t>& out, Context& cx) {
   if (el.get_int64().get(value) && el.type() != element_type::UINT64) {
     return wrong_type(cx, "an integer or null", el);
   }
-  if (!read_value(el, value, cx))
-    return false;
+  if (!read_value(el, value, cx)) return false;
   out = value;
   return true;
 }
 
 bool read_value(element el, Timestamp& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text))
-    return wrong_type(cx, "a timestamp string", el);
+  if (el.get_string().get(text)) return wrong_type(cx, "a timestamp string", el);
   auto parsed = parse_timestamp(text);
-  if (!parsed)
-    return cx.fail("invalid timestamp \"" + std::string(text) + "\"");
+  if (!parsed) return cx.fail("invalid timestamp \"" + std::string(text) + "\"");
   out = *parsed;
   return true;
 }
 
 bool read_value(element el, Error& out, Context& cx) {
   std::string_view text;
-  if (el.get_string().get(text))
-    return wrong_type(cx, "an error code string", el);
+  if (el.get_string().get(text)) return wrong_type(cx, "an error code string", el);
   const auto& names = detail::error_json_names;
   const auto it = std::find(names.begin(), names.end(), text);
-  if (it == names.end())
-    return cx.fail("unknown error code \"" + std::string(text) + "\"");
+  if (it == names.end()) return cx.fail("unknown error code \"" + std::string(text) + "\"");
   out = static_cast<Error>(it - names.begin());
   return true;
 }
@@ -141,8 +132,7 @@ bool read_value(element el, T& out, Context& cx);
 template <class T>
 bool read_value(element el, std::vector<T>& out, Context& cx) {
   simdjson::dom::array array;
-  if (el.get_array().get(array))
-    return wrong_type(cx, "an array", el);
+  if (el.get_array().get(array)) return wrong_type(cx, "an array", el);
   out.clear();
   out.reserve(array.size());
   std::size_t index = 0;
@@ -214,17 +204,14 @@ bool read_value(element el, T& out, Context& cx) {
   }
 
   simdjson::dom::object object;
-  if (el.get_object().get(object))
-    return wrong_type(cx, "an object or an array", el);
+  if (el.get_object().get(object)) return wrong_type(cx, "an object or an array", el);
   std::uint32_t seen = 0;
   std::size_t expected = 0;  // members usually come in wire order: try the next one first
   for (auto [key, value] : object) {
     const std::size_t index = field_index<T>(key, expected);
-    if (index == count)
-      continue;  // unknown member: skipped
+    if (index == count) continue;  // unknown member: skipped
     expected = index + 1;
-    if (seen & (1u << index))
-      return cx.fail("repeated field `" + std::string(key) + "`");
+    if (seen & (1u << index)) return cx.fail("repeated field `" + std::string(key) + "`");
     seen |= 1u << index;
     if (!read_nth(refs, index, value, cx)) {
       cx.path.emplace_back(key);
@@ -232,8 +219,7 @@ bool read_value(element el, T& out, Context& cx) {
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!(seen & (1u << i)))
-      return cx.fail("missing field `" + std::string(names[i]) + "`");
+    if (!(seen & (1u << i))) return cx.fail("missing field `" + std::string(names[i]) + "`");
   }
   return true;
 }
@@ -261,10 +247,8 @@ bool read_value(element el, std::variant<V...>& out, Context& cx) {
               ? (known = true, ok = read_value(value, out.template emplace<V>(), cx), true)
               : false) ||
          ...);
-  if (!known)
-    return cx.fail("unknown variant \"" + std::string(key) + "\"");
-  if (!ok)
-    cx.path.emplace_back(key);
+  if (!known) return cx.fail("unknown variant \"" + std::string(key) + "\"");
+  if (!ok) cx.path.emplace_back(key);
   return ok;
 }
 
@@ -301,8 +285,7 @@ std::size_t json_number_length(std::string_view text) {
       ++i;
     return i - start;
   };
-  if (i < text.size() && text[i] == '-')
-    ++i;
+  if (i < text.size() && text[i] == '-') ++i;
   if (i < text.size() && text[i] == '0') {
     ++i;
   } else if (digits() == 0) {
@@ -310,15 +293,12 @@ std::size_t json_number_length(std::string_view text) {
   }
   if (i < text.size() && text[i] == '.') {
     ++i;
-    if (digits() == 0)
-      return 0;
+    if (digits() == 0) return 0;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-      ++i;
-    if (digits() == 0)
-      return 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return 0;
   }
   return i;
 }
@@ -340,8 +320,7 @@ std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::stri
         i += 2;
         continue;
       }
-      if (c == '"')
-        in_string = !in_string;
+      if (c == '"') in_string = !in_string;
       out.push_back(c);
       ++i;
       continue;
@@ -364,8 +343,7 @@ std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::stri
       out.append(number);
     } else {
       out += "{}";
-      if (!first)
-        first = i;
+      if (!first) first = i;
     }
     i += length;
   }
@@ -412,8 +390,7 @@ ReadResult<T> JsonReader::read(std::string_view text) {
   auto code = parsers_->shallow.parse(text.data(), text.size()).get(root);
   std::optional<std::size_t> wide_number;
   if (code == simdjson::DEPTH_ERROR || code == simdjson::NUMBER_ERROR) {
-    if (nesting_depth(text) > max_nesting)
-      return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
+    if (nesting_depth(text) > max_nesting) return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
     auto& deep = parsers_->deep_parser();
     code = deep.parse(text.data(), text.size()).get(root);
     if (code == simdjson::NUMBER_ERROR) {
@@ -421,8 +398,7 @@ ReadResult<T> JsonReader::read(std::string_view text) {
       code = deep.parse(parsers_->rewritten).get(root);
     }
   }
-  if (code)
-    return ReadError{parse_failure(code)};
+  if (code) return ReadError{parse_failure(code)};
 
   Context cx;
   T value{};

@@ -10,8 +10,7 @@ void append_json_string(std::string& out, std::string_view text) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\')
-      continue;
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text, run_start, i - run_start);
     run_start = i + 1;
     switch (c) {
@@ -56,12 +55,9 @@ void JsonWriter::before_value() {
     after_key_ = false;
     return;
   }
-  if (depth_ == 0)
-    return;
-  if (items_[depth_]++ > 0)
-    out_.push_back(',');
-  if (pretty_)
-    newline_and_indent(depth_);
+  if (depth_ == 0) return;
+  if (items_[depth_]++ > 0) out_.push_back(',');
+  if (pretty_) newline_and_indent(depth_);
 }
 
 void JsonWriter::key(std::string_view name) {
@@ -80,8 +76,7 @@ void JsonWriter::open(char bracket) {
 void JsonWriter::close(char bracket) {
   const bool had_items = items_[depth_] > 0;
   --depth_;
-  if (pretty_ && had_items)
-    newline_and_indent(depth_);
+  if (pretty_ && had_items) newline_and_indent(depth_);
   out_.push_back(bracket);
 }
 

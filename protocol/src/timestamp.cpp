@@ -12,20 +12,17 @@ void append_padded(std::string& out, long long value, int width) {
   char buffer[24];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   const auto length = static_cast<int>(end - buffer);
-  if (length < width)
-    out.append(static_cast<std::size_t>(width - length), '0');
+  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
   out.append(buffer, end);
 }
 
 // Exactly `width` decimal digits at `text[pos]`.
 std::optional<unsigned> fixed_digits(std::string_view text, std::size_t pos, std::size_t width) {
-  if (pos + width > text.size())
-    return std::nullopt;
+  if (pos + width > text.size()) return std::nullopt;
   unsigned value = 0;
   for (std::size_t i = pos; i < pos + width; ++i) {
     const char c = text[i];
-    if (c < '0' || c > '9')
-      return std::nullopt;
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
   return value;
@@ -66,8 +63,7 @@ void append_timestamp(std::string& out, const Timestamp& t) {
   out.push_back(':');
   append_padded(out, time.seconds().count(), 2);
   const long long nanos = time.subseconds().count();
-  if (nanos == 0)
-    return;
+  if (nanos == 0) return;
   out.push_back('.');
   if (nanos % 1'000'000 == 0) {
     append_padded(out, nanos / 1'000'000, 3);
@@ -97,17 +93,14 @@ std::optional<Timestamp> parse_timestamp(std::string_view text) {
   const auto hour = fixed_digits(text, 11, 2);
   const auto minute = fixed_digits(text, 14, 2);
   const auto second = fixed_digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second)
-    return std::nullopt;
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
 
   std::uint32_t nanosecond = 0;
   if (text.size() > 19) {
     const std::size_t digits = text.size() - 20;
-    if (text[19] != '.' || digits < 1 || digits > 9)
-      return std::nullopt;
+    if (text[19] != '.' || digits < 1 || digits > 9) return std::nullopt;
     const auto fraction = fixed_digits(text, 20, digits);
-    if (!fraction)
-      return std::nullopt;
+    if (!fraction) return std::nullopt;
     nanosecond = *fraction;
     for (std::size_t i = digits; i < 9; ++i)
       nanosecond *= 10;

@@ -36,12 +36,10 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
                            ConnectionRunner::Deliver deliver, std::uint64_t generation) {
   for (;;) {
     auto [error, event] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
-    if (error)
-      co_return;  // the subscription was stopped, or the task ended and drained
+    if (error) co_return;  // the subscription was stopped, or the task ended and drained
     deliver(generation, std::move(event), [ack] { ack->try_send(boost::system::error_code{}); });
     auto [closed] = co_await ack->async_receive(asio::as_tuple(asio::use_awaitable));
-    if (closed)
-      co_return;
+    if (closed) co_return;
   }
 }
 
@@ -55,13 +53,11 @@ ConnectionRunner::~ConnectionRunner() {
 }
 
 void ConnectionRunner::ensure(const std::optional<std::string>& token, const std::string& host) {
-  if (token == token_)
-    return;  // same identity: the running task stays
+  if (token == token_) return;  // same identity: the running task stays
   stop();
   token_ = token;
   ++generation_;
-  if (!token)
-    return;
+  if (!token) return;
 
   auto running = std::make_shared<Running>(executor_);
   // The completion handler holds the shared state, so the cancellation signal outlives the
@@ -75,8 +71,7 @@ void ConnectionRunner::ensure(const std::optional<std::string>& token, const std
 }
 
 void ConnectionRunner::stop() {
-  if (!running_)
-    return;
+  if (!running_) return;
   // Dropping the subscription drops its work: no more events are taken or delivered, and the
   // task is cancelled, which closes its socket.
   ++generation_;

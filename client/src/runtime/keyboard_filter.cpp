@@ -30,21 +30,17 @@ KeyEvent to_key_event(const QKeyEvent& e) {
     // Some platforms send Alt+letter without text: the letter as typed without Shift.
     k.key = KeyEvent::Key::Character;
     k.text = std::string(1, static_cast<char>('a' + (e.key() - Qt::Key_A)));
-    if (k.shift)
-      k.text[0] = static_cast<char>(k.text[0] - 'a' + 'A');
+    if (k.shift) k.text[0] = static_cast<char>(k.text[0] - 'a' + 'A');
   }
   return k;
 }
 
 // Whether the focused text input takes this key for itself: typing, Enter, editing keys.
 bool captured_by_input(const QKeyEvent& e) {
-  if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
-    return false;
-  if (is_tab(e.key()))
-    return false;
+  if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
+  if (is_tab(e.key())) return false;
   const auto mods = e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (mods != Qt::NoModifier)
-    return false;
+  if (mods != Qt::NoModifier) return false;
   return true;
 }
 
@@ -60,21 +56,17 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
   }
   // Qt hands a key event to the window object first and then to the focus widget, from which it
   // travels up to the window widget: look at it once, at the focus widget.
-  if (!watched->isWidgetType())
-    return false;
+  if (!watched->isWidgetType()) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   QObject* first = QApplication::focusWidget();
-  if (!first)
-    first = QApplication::activeWindow();
+  if (!first) first = QApplication::activeWindow();
   if (!first) {
     if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
       first = widget;
     }
   }
-  if (watched != first)
-    return is_tab(key->key());
-  if (event->type() == QEvent::ShortcutOverride)
-    return false;
+  if (watched != first) return is_tab(key->key());
+  if (event->type() == QEvent::ShortcutOverride) return false;
 
   if (auto message = shortcut_for(to_key_event(*key), captured_by_input(*key))) {
     dispatch_(std::move(*message));

@@ -48,8 +48,7 @@ Program::Program(State state, ui::View& view)
 }
 
 Program::~Program() {
-  if (keyboard_)
-    qApp->removeEventFilter(keyboard_.get());
+  if (keyboard_) qApp->removeEventFilter(keyboard_.get());
 }
 
 void Program::start(Task startup) {
@@ -62,8 +61,7 @@ void Program::start(Task startup) {
 
 void Program::dispatch(ui::Message message) {
   pending_.push_back(std::move(message));
-  if (applying_)
-    return;  // the loop below picks it up
+  if (applying_) return;  // the loop below picks it up
   applying_ = true;
   while (!pending_.empty()) {
     auto next = std::move(pending_.front());
@@ -124,8 +122,7 @@ void Program::reconcile_subscriptions() {
     }
   }
   // The keyboard subscription is always on: installed once in start().
-  if (token == connection_->token())
-    return;
+  if (token == connection_->token()) return;
   std::string host;
   if (token) {
     const auto setting = host_setting();

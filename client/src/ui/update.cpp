@@ -5,8 +5,7 @@ namespace {
 
 Task on_auth_message(State& state, LoginMessage message) {
   auto outcome = state.auth.update(std::move(message));
-  if (auto* task = std::get_if<Task>(&outcome))
-    return std::move(*task);
+  if (auto* task = std::get_if<Task>(&outcome)) return std::move(*task);
   if (auto* request = std::get_if<AuthComponent::LoginRequest>(&outcome)) {
     state.screen = Screen::Waiting;
     return Task::of(action::Login{std::move(request->username), std::move(request->password)});

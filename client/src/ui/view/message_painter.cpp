@@ -25,10 +25,8 @@ qreal line_height(const QFont& font) {
 
 // The picture scaled down to the box's width when wider, else at its own size.
 QSize fitted(const QImage& image, int box_width) {
-  if (image.isNull())
-    return {box_width, 0};
-  if (image.width() <= box_width)
-    return image.size();
+  if (image.isNull()) return {box_width, 0};
+  if (image.width() <= box_width) return image.size();
   return {box_width, std::max(1, image.height() * box_width / image.width())};
 }
 
@@ -83,10 +81,8 @@ int MessagePainter::height(const ChatMessage& message, int width, const ImageCac
   const Parts p = parts(message, images, pictures);
   const int inner = std::max(1, width - 2 * padding_x);
   int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
-  if (!p.body.isEmpty())
-    h += column_spacing + body_height(p.body, inner);
-  if (!p.pictures.empty())
-    h += column_spacing + p.picture_row_height;
+  if (!p.body.isEmpty()) h += column_spacing + body_height(p.body, inner);
+  if (!p.pictures.empty()) h += column_spacing + p.picture_row_height;
   return h + padding_y;
 }
 

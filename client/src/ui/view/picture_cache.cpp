@@ -32,14 +32,12 @@ const QImage& PictureCache::picture(const ImageHandle& handle) {
 }
 
 const QImage& PictureCache::placeholder() {
-  if (!placeholder_)
-    placeholder_ = QImage(QStringLiteral("assets/loading_image.png"));
+  if (!placeholder_) placeholder_ = QImage(QStringLiteral("assets/loading_image.png"));
   return *placeholder_;
 }
 
 void PictureCache::prune(const ImageCache& images) {
-  if (decoded_.size() <= images.size())
-    return;
+  if (decoded_.size() <= images.size()) return;
   std::unordered_set<const void*> live;
   for (const auto& [url, handle] : images)
     live.insert(handle.id());

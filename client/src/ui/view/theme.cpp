@@ -14,8 +14,7 @@ QFont font(int pixel_size) {
 
 void apply(QApplication& app) {
   // Fusion draws the same everywhere and follows the palette fully.
-  if (auto* style = QStyleFactory::create("Fusion"))
-    app.setStyle(style);
+  if (auto* style = QStyleFactory::create("Fusion")) app.setStyle(style);
 
   QPalette p;
   const QColor field = background.lighter(125);

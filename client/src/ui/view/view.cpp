@@ -53,19 +53,15 @@ void View::render(const State& state) {
 
 std::vector<QLineEdit*> View::text_inputs() const {
   QWidget* page = pages_->currentWidget();
-  if (page == login_)
-    return login_->text_inputs();
-  if (page == chat_)
-    return chat_->text_inputs();
-  if (page == modal_)
-    return modal_->text_inputs();
+  if (page == login_) return login_->text_inputs();
+  if (page == chat_) return chat_->text_inputs();
+  if (page == modal_) return modal_->text_inputs();
   return {};
 }
 
 void View::step_focus(int direction) {
   const auto inputs = text_inputs();
-  if (inputs.empty())
-    return;
+  if (inputs.empty()) return;
   const auto focused = std::find(inputs.begin(), inputs.end(), QApplication::focusWidget());
   if (focused == inputs.end()) {
     (direction > 0 ? inputs.front() : inputs.back())->setFocus(Qt::OtherFocusReason);
@@ -87,8 +83,7 @@ void View::focus_previous() {
 }
 
 void View::focus(std::string_view id) {
-  if (auto* input = findChild<QLineEdit*>(to_qt(id)))
-    input->setFocus(Qt::OtherFocusReason);
+  if (auto* input = findChild<QLineEdit*>(to_qt(id))) input->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace client::ui
