@@ -45,6 +45,9 @@ class ChannelMessages {
       return owner_->stored(owner_->blocks_[block_].entries[offset_].slot);
     }
     pointer operator->() const { return &**this; }
+    // The message's place in arrival order (0 for the first pushed): it never changes, so views
+    // can remember things about a message under it.
+    std::size_t arrival() const { return owner_->blocks_[block_].entries[offset_].slot; }
     const_iterator& operator++();
     const_iterator operator++(int) {
       auto old = *this;

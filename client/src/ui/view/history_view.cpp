@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <functional>
 
 namespace client::ui {
 
@@ -26,13 +25,6 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   });
 }
 
-std::uint64_t HistoryView::key_of(const ChatMessage& m) const {
-  // A message's height depends on its author and content (and the width and the pictures, for
-  // which the whole table is dropped when they change).
-  const auto h = std::hash<std::string>{};
-  return h(m.content) * 1'000'003 ^ h(m.user.name);
-}
-
 int HistoryView::estimated_height() const {
   return 8 + 20 + 4 + 20 + 8;  // padding, header, one line of body, padding
 }
@@ -40,19 +32,18 @@ int HistoryView::estimated_height() const {
 void HistoryView::show_messages(const ChannelMessages* messages, std::int64_t channel,
                                 const ImageCache& images) {
   const std::size_t count = messages ? messages->size() : 0;
-  const bool same = messages == messages_ && channel == channel_ && count == shown_count_ &&
-                    images.size() == shown_images_;
-  if (channel != channel_)
-    from_end_ = 0;  // another channel opens at its newest messages
-  messages_ = messages;
   images_ = &images;
-  channel_ = channel;
-  if (same)
+  if (messages == messages_ && channel == channel_ && count == shown_count_ &&
+      images.size() == shown_images_) {
     return;
-  if (images.size() != shown_images_) {
-    measured_.clear();  // a picture arrived: heights with pictures change
+  }
+  if (channel != channel_) from_end_ = 0;  // another channel opens at its newest messages
+  if (messages != messages_ || images.size() != shown_images_) {
+    measured_.clear();  // another channel, or a picture arrived: heights change
     pictures_.prune(images);
   }
+  messages_ = messages;
+  channel_ = channel;
   shown_count_ = count;
   shown_images_ = images.size();
   relayout();
@@ -64,11 +55,17 @@ void HistoryView::relayout() {
     measured_.clear();
     width_ = width;
   }
-  heights_.assign(shown_count_, -1);
-  for (std::size_t i = 0; i < shown_count_; ++i) {
-    const auto it = measured_.find(key_of((*messages_)[i]));
-    if (it != measured_.end())
-      heights_[i] = it->second;
+  // Heights are remembered by arrival, which later messages never change: an update costs one
+  // pass in time order, and no layout for the messages out of sight.
+  measured_.resize(shown_count_, -1);
+  heights_.resize(shown_count_);
+  arrival_.resize(shown_count_);
+  if (messages_) {
+    std::size_t i = 0;
+    for (auto it = messages_->begin(); it != messages_->end(); ++it, ++i) {
+      arrival_[i] = it.arrival();
+      heights_[i] = measured_[arrival_[i]];
+    }
   }
   rebuild_offsets();
   apply_anchor();
@@ -105,30 +102,26 @@ std::size_t HistoryView::first_visible(qint64 top) const {
 
 // Measures the messages in sight that only have an estimate, keeping the view anchored.
 void HistoryView::measure_visible() {
-  if (!messages_ || heights_.empty())
-    return;
+  if (!messages_ || heights_.empty()) return;
   for (int round = 0; round < 4; ++round) {  // estimates shift the window; a few passes settle
     const qint64 top = verticalScrollBar()->value();
     const qint64 bottom = top + viewport()->height();
     bool changed = false;
     for (std::size_t i = first_visible(top); i < heights_.size() && offsets_[i] < bottom; ++i) {
-      if (heights_[i] >= 0)
-        continue;
+      if (heights_[i] >= 0) continue;
       const auto& message = (*messages_)[i];
       heights_[i] = painter_.height(message, width_, *images_, pictures_);
-      measured_[key_of(message)] = heights_[i];
+      measured_[arrival_[i]] = heights_[i];
       changed = true;
     }
-    if (!changed)
-      return;
+    if (!changed) return;
     rebuild_offsets();
     apply_anchor();
   }
 }
 
 void HistoryView::paintEvent(QPaintEvent*) {
-  if (!messages_ || heights_.empty())
-    return;
+  if (!messages_ || heights_.empty()) return;
   QPainter painter(viewport());
   const qint64 top = verticalScrollBar()->value();
   const qint64 bottom = top + viewport()->height();
@@ -141,8 +134,7 @@ void HistoryView::paintEvent(QPaintEvent*) {
 
 void HistoryView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (messages_)
-    relayout();
+  if (messages_) relayout();
 }
 
 void HistoryView::scrollContentsBy(int, int) {

@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "message_history.hpp"
@@ -44,7 +43,6 @@ class HistoryView : public QAbstractScrollArea {
   void rebuild_offsets();
   void apply_anchor();
   std::size_t first_visible(qint64 top) const;
-  std::uint64_t key_of(const ChatMessage& message) const;
   int estimated_height() const;
 
   const ChannelMessages* messages_ = nullptr;
@@ -54,10 +52,11 @@ class HistoryView : public QAbstractScrollArea {
   std::size_t shown_images_ = 0;
   int width_ = 0;
 
-  std::vector<int> heights_;     // -1: not measured at this width yet
-  std::vector<qint64> offsets_;  // offsets_[i]: top of message i; back(): total height
-  std::unordered_map<std::uint64_t, int> measured_;  // message key -> height at width_
-  qint64 from_end_ = 0;  // distance from the content's end to the viewport's bottom
+  std::vector<int> heights_;          // in time order; -1: not measured at this width yet
+  std::vector<qint64> offsets_;       // offsets_[i]: top of message i; back(): total height
+  std::vector<std::size_t> arrival_;  // in time order: each message's place in arrival order
+  std::vector<int> measured_;         // by arrival: height at width_, -1 when not measured
+  qint64 from_end_ = 0;               // distance from the content's end to the viewport's bottom
   bool adjusting_ = false;
 
   MessagePainter painter_;
