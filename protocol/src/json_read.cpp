@@ -75,17 +75,21 @@ bool wrong_type(Context& cx, std::string_view expected, element found) {
 bool read_value(element el, std::string& out, Context& cx) {
   std::string_view text;
   if (el.get_string().get(text)) return wrong_type(cx, "a string", el);
-  out.assign(text);
+  // Members are read into fresh values: constructing beats assigning into an empty string.
+  out = std::string(text);
   return true;
 }
 
 bool read_value(element el, std::int64_t& out, Context& cx) {
+  if (el.type() == element_type::INT64) {
+    out = el.get_int64().value_unsafe();
+    return true;
+  }
   if (el.type() == element_type::UINT64) {
     return cx.fail("integer " + std::to_string(el.get_uint64().value_unsafe()) +
                    " is outside the signed 64-bit range");
   }
-  if (el.get_int64().get(out)) return wrong_type(cx, "an integer", el);
-  return true;
+  return wrong_type(cx, "an integer", el);
 }
 
 bool read_value(element el, bool& out, Context& cx) {
