@@ -150,12 +150,23 @@ bool read_value(element el, std::vector<T>& out, Context& cx) {
   return true;
 }
 
-// Whether `key` equals the compile-time name `Name`: a length test and a fixed-size compare that
+// Whether `key` equals `name`, known at compile time: a length test and a fixed-size compare that
 // the compiler turns into a few word compares, no library call.
-template <const std::string_view& Name>
-bool key_is(std::string_view key) {
-  return key.size() == Name.size() && std::memcmp(key.data(), Name.data(), Name.size()) == 0;
+template <class Name>
+bool key_is(std::string_view key, Name) {
+  constexpr std::string_view name = Name::value;
+  return key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size()) == 0;
 }
+
+// The name of member I of T, and the wire name of variant V, as compile-time values.
+template <class T, std::size_t I>
+struct FieldName {
+  static constexpr std::string_view value = detail::Fields<T>::names[I];
+};
+template <class V>
+struct VariantName {
+  static constexpr std::string_view value = V::json_name;
+};
 
 // Position of `key` among the members of T (their count when absent), trying `hint` first:
 // members usually come in wire order.
@@ -164,9 +175,9 @@ std::size_t field_index(std::string_view key, std::size_t hint) {
   constexpr auto& names = detail::Fields<T>::names;
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     std::size_t found = names.size();
-    (void)((hint == I && key_is<names[I]>(key) ? (found = I, true) : false) || ...);
+    (void)((hint == I && key_is(key, FieldName<T, I>{}) ? (found = I, true) : false) || ...);
     if (found == names.size()) {
-      (void)((key_is<names[I]>(key) ? (found = I, true) : false) || ...);
+      (void)((key_is(key, FieldName<T, I>{}) ? (found = I, true) : false) || ...);
     }
     return found;
   }
@@ -178,7 +189,7 @@ template <class Refs>
 bool read_nth(Refs& refs, std::size_t index, element el, Context& cx) {
   bool ok = false;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((index == I ? (ok = read_value(el, std::get<I>(refs), cx), true) : false) || ...);
+    (void)((index == I ? (ok = read_value(el, std::get<I>(refs), cx), true) : false) || ...);
   }
   (std::make_index_sequence<std::tuple_size_v<Refs>>{});
   return ok;
@@ -247,7 +258,7 @@ bool read_value(element el, std::variant<V...>& out, Context& cx) {
   const auto [key, value] = *object.begin();
   bool known = false;
   bool ok = false;
-  (void)((key_is<V::json_name>(key)
+  (void)((key_is(key, VariantName<V>{})
               ? (known = true, ok = read_value(value, out.template emplace<V>(), cx), true)
               : false) ||
          ...);

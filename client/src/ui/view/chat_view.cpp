@@ -97,19 +97,24 @@ void ChatView::render(const State& state) {
 
 void ChatView::render_channels(const State& state) {
   // The "+" button and the stretch stay below the channel buttons.
+  const std::size_t before = channel_buttons_.size();
   resize_buttons(channel_buttons_, state.channels.size(), channel_column_, 2);
+  channel_ids_.resize(state.channels.size());
+  for (std::size_t i = before; i < channel_buttons_.size(); ++i) {
+    // A disabled button (the current channel's) emits nothing, so a click always means a switch.
+    connect(channel_buttons_[i], &QPushButton::clicked, this,
+            [this, i] { dispatch_(msg::SwitchChannel{channel_ids_[i]}); });
+  }
   for (std::size_t i = 0; i < state.channels.size(); ++i) {
     const auto& channel = state.channels[i];
     auto* button = channel_buttons_[i];
-    button->setText(to_qt(channel.name));
+    channel_ids_[i] = channel.id;
+    const QString name = to_qt(channel.name);
+    if (button->text() != name) button->setText(name);
     const bool current = channel.id == state.current_channel;
     button->setEnabled(!current);  // the current channel's button has no action
-    button->setStyleSheet(current ? selected_style : QString());
-    button->disconnect();
-    if (!current) {
-      connect(button, &QPushButton::clicked, this,
-              [this, id = channel.id] { dispatch_(msg::SwitchChannel{id}); });
-    }
+    const QString& style = current ? selected_style : QString();
+    if (button->styleSheet() != style) button->setStyleSheet(style);
   }
 }
 

@@ -30,6 +30,7 @@ class ChatView : public QWidget {
   QVBoxLayout* channel_column_;
   QPushButton* add_channel_;
   std::vector<QPushButton*> channel_buttons_;
+  std::vector<std::int64_t> channel_ids_;  // of the channel each button shows
   QVBoxLayout* member_column_;
   std::vector<QPushButton*> member_buttons_;
   class HistoryView* history_;
