@@ -16,6 +16,9 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(20);
 
+  // Sizes are known before pixels: a decoded picture changes no height, only what is drawn.
+  pictures_.on_decoded([this] { viewport()->update(); });
+
   autoscroll_.setInterval(16);
   connect(&autoscroll_, &QTimer::timeout, this, [this] {
     const int distance = mapFromGlobal(QCursor::pos()).y() - autoscroll_origin_.y();

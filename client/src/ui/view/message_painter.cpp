@@ -23,13 +23,6 @@ qreal line_height(const QFont& font) {
   return 1.3 * font.pixelSize();
 }
 
-// The picture scaled down to the box's width when wider, else at its own size.
-QSize fitted(const QImage& image, int box_width) {
-  if (image.isNull()) return {box_width, 0};
-  if (image.width() <= box_width) return image.size();
-  return {box_width, std::max(1, image.height() * box_width / image.width())};
-}
-
 // Lays `text` out in lines of `width` at the 1.3 line height; calls `line_at(line, y)`.
 template <class F>
 int lay_out(QTextLayout& layout, int width, qreal step, F&& line_at) {
@@ -63,9 +56,9 @@ MessagePainter::Parts MessagePainter::parts(const ChatMessage& message, const Im
   for (const auto address : image_addresses(message.content)) {
     const auto it = images.find(address);
     const bool cached = it != images.end();
-    const QImage& image = cached ? pictures.picture(it->second) : pictures.placeholder();
+    const auto picture = cached ? pictures.picture(it->second) : pictures.placeholder();
     const int box = cached ? picture_width : placeholder_width;
-    p.pictures.push_back({&image, box, fitted(image, box)});
+    p.pictures.push_back({picture.image, box, picture.size});
     p.picture_row_height = std::max(p.picture_row_height, p.pictures.back().size.height());
   }
   return p;
@@ -121,7 +114,7 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const ChatMessag
     y += column_spacing;
     int x = left;
     for (const auto& picture : p.pictures) {
-      if (!picture.image->isNull() && x < box.right()) {
+      if (picture.image && !picture.size.isEmpty() && x < box.right()) {
         QRectF target(x + (picture.box_width - picture.size.width()) / 2.0, y, picture.size.width(),
                       picture.size.height());
         QPainterPath rounded;

@@ -29,7 +29,7 @@ class MessagePainter {
 
  private:
   struct Picture {
-    const QImage* image;  // null image: drawn as nothing
+    const QImage* image;  // null: drawn as nothing (not decoded yet, or no picture)
     int box_width;
     QSize size;  // fitted into the box
   };

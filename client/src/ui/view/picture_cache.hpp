@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -9,16 +12,35 @@
 
 namespace client::ui {
 
-// Decoded pictures, each decoded once per downloaded handle, and the placeholder shown while a
-// picture is not there yet. Pictures are decoded at no more than the width they are shown at,
-// within Qt's allocation limit; bytes that do not decode give a null image (drawn as nothing).
+// Widest a picture is ever shown.
+inline constexpr int picture_width = 200;
+inline constexpr int placeholder_width = 20;
+
+// Pictures for the history, each decoded once per downloaded handle, and the placeholder shown
+// while a download is under way. A picture's size is read from its header at once, so layout
+// never waits; its pixels are decoded on a worker thread, at no more than the width they are
+// shown at and within Qt's allocation limit, so a huge or hostile picture never stalls the
+// interface. Bytes that do not decode are drawn as nothing.
 class PictureCache {
  public:
-  // The picture of `handle`, decoded on first use.
-  const QImage& picture(const ImageHandle& handle);
+  struct Picture {
+    QSize size;           // as it will be drawn at most; empty when the bytes are no picture
+    const QImage* image;  // null while decoding, or when decoding failed
+  };
+
+  PictureCache();
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
+
+  // Runs on the GUI thread whenever decoded pictures have arrived.
+  void on_decoded(std::function<void()> callback);
+
+  // The picture of `handle`; the first call starts its decoding.
+  Picture picture(const ImageHandle& handle);
 
   // "assets/loading_image.png" from the working directory, read once.
-  const QImage& placeholder();
+  Picture placeholder();
 
   // Forgets pictures whose handles are no longer in `images`.
   void prune(const ImageCache& images);
@@ -26,14 +48,15 @@ class PictureCache {
  private:
   struct Entry {
     std::shared_ptr<const std::string> bytes;  // keeps the id unique while cached
-    QImage image;
+    QSize size;
+    std::optional<QImage> image;  // set once decoding has ended
   };
-  std::unordered_map<const void*, Entry> decoded_;
-  std::optional<QImage> placeholder_;
-};
+  struct Mailbox;
+  void take_decoded();
 
-// Widest a picture is ever shown.
-inline constexpr int picture_width = 200;
-inline constexpr int placeholder_width = 20;
+  std::unordered_map<const void*, Entry> entries_;
+  std::optional<QImage> placeholder_;
+  std::shared_ptr<Mailbox> mailbox_;
+};
 
 }  // namespace client::ui
