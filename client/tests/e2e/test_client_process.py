@@ -3,6 +3,7 @@
 import os
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
@@ -152,6 +153,38 @@ class ClientProcess(unittest.TestCase):
         result = run_client({"QT_QPA_PLATFORM": "no-such-platform"})
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stderr.splitlines()[-1].startswith(b"Error: "), result.stderr)
+
+
+class AgainstTheReferenceServer(unittest.TestCase):
+    """The client with a token against devserver/, stopped from the server's side."""
+
+    def test_signs_in_receives_the_server_and_ends_with_it(self):
+        root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+        server = subprocess.Popen(
+            [sys.executable, os.path.join(root, "devserver", "chat_server.py"),
+             "--port", "0", "--auth-port", "0"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            ready = server.stdout.readline().split()
+            self.assertEqual(ready[0], "ready")
+            host = ready[1].removeprefix("chat=")
+            env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
+            env.update(QT_QPA_PLATFORM="offscreen", HOST=host, TOKEN="dev-token")
+            client = subprocess.Popen([os.path.abspath(BINARY)], env=env, cwd=tempfile.gettempdir(),
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      stdin=subprocess.DEVNULL)
+            # The history of the first channel arrives once the server's data did; give it a
+            # moment, then end the server: the client must report it and exit with 0.
+            threading.Timer(2.0, server.terminate).start()
+            out, err = client.communicate(timeout=TIMEOUT)
+        finally:
+            server.kill()
+            server.wait(TIMEOUT)
+        self.assertEqual(client.returncode, 0, err)
+        self.assertIn(b"Server name is Dev Server\n", out)
+        self.assertIn(b'username: "alice",', err)
+        self.assertNotIn(b"Bad JSON", err)
+        self.assertTrue(out.endswith(b"exiting with reason: SocketClosed\n"), out)
 
 
 if __name__ == "__main__":
