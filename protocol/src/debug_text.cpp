@@ -24,12 +24,9 @@ void append_debug(std::string& out, const std::optional<std::int64_t>& v) {
 
 std::string_view display_name(Error code) {
   switch (code) {
-    case Error::ConnectionError:
-      return "ConnectionError";
-    case Error::AuthFail:
-      return "AuthFail";
-    case Error::Unauthorized:
-      return "Unauthorized";
+    case Error::ConnectionError: return "ConnectionError";
+    case Error::AuthFail: return "AuthFail";
+    case Error::Unauthorized: return "Unauthorized";
   }
   return "Unknown";
 }
@@ -42,24 +39,12 @@ std::string debug_quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\u{";

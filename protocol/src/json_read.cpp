@@ -48,22 +48,14 @@ struct Context {
 
 std::string_view kind_of(element el) {
   switch (el.type()) {
-    case element_type::ARRAY:
-      return "an array";
-    case element_type::OBJECT:
-      return "an object";
-    case element_type::INT64:
-      return "an integer";
-    case element_type::UINT64:
-      return "an integer";
-    case element_type::DOUBLE:
-      return "a number with a fraction or an exponent";
-    case element_type::STRING:
-      return "a string";
-    case element_type::BOOL:
-      return "a boolean";
-    case element_type::NULL_VALUE:
-      return "null";
+    case element_type::ARRAY: return "an array";
+    case element_type::OBJECT: return "an object";
+    case element_type::INT64: return "an integer";
+    case element_type::UINT64: return "an integer";
+    case element_type::DOUBLE: return "a number with a fraction or an exponent";
+    case element_type::STRING: return "a string";
+    case element_type::BOOL: return "a boolean";
+    case element_type::NULL_VALUE: return "null";
   }
   return "an unknown value";
 }
