@@ -40,6 +40,16 @@ void apply(QApplication& app) {
   p.setColor(QPalette::Disabled, QPalette::Button, background.lighter(115));
   app.setPalette(p);
 
+  // Scrollbars: vertical, 10 wide, no margin, no arrow buttons.
+  app.setStyleSheet(
+      QStringLiteral(
+          "QScrollBar:vertical { width: 10px; margin: 0; background: transparent; border: none; }"
+          "QScrollBar::handle:vertical { background: %1; border-radius: 5px; min-height: 24px; }"
+          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; "
+          "}"
+          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+          .arg(background.lighter(180).name()));
+
   QFont f = app.font();
   f.setPixelSize(default_text_size);
   app.setFont(f);
