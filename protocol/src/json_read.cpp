@@ -407,17 +407,18 @@ ReadResult<T> JsonReader::read(std::string_view text) {
   }
   if (code) return ReadError{parse_failure(code)};
 
+  // The value is built in the result that is returned, so it is never moved on the way out.
+  ReadResult<T> result{T{}};
   Context cx;
-  T value{};
-  if (!read_value(root, value, cx)) {
+  if (!read_value(root, result.value(), cx)) {
     auto message = cx.message();
     if (wide_number) {
       message += " (the text holds a number that is not a 64-bit integer at byte " +
                  std::to_string(*wide_number) + ")";
     }
-    return ReadError{std::move(message)};
+    result = ReadError{std::move(message)};
   }
-  return value;
+  return result;
 }
 
 template ReadResult<ClientPacket> JsonReader::read(std::string_view);

@@ -16,18 +16,6 @@ void append_padded(std::string& out, long long value, int width) {
   out.append(buffer, end);
 }
 
-// Exactly `width` decimal digits at `text[pos]`.
-std::optional<unsigned> fixed_digits(std::string_view text, std::size_t pos, std::size_t width) {
-  if (pos + width > text.size()) return std::nullopt;
-  unsigned value = 0;
-  for (std::size_t i = pos; i < pos + width; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 std::optional<Timestamp> Timestamp::from_civil(int year, unsigned month, unsigned day,
@@ -83,29 +71,33 @@ std::string format_timestamp(const Timestamp& t) {
 std::optional<Timestamp> parse_timestamp(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS[.f{1,9}]
   //  0    5  8  11 14 17 19
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':') {
+  if (text.size() < 19 || text.size() == 20 || text.size() > 29) return std::nullopt;
+  const char* p = text.data();
+  if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':') {
     return std::nullopt;
   }
-  const auto year = fixed_digits(text, 0, 4);
-  const auto month = fixed_digits(text, 5, 2);
-  const auto day = fixed_digits(text, 8, 2);
-  const auto hour = fixed_digits(text, 11, 2);
-  const auto minute = fixed_digits(text, 14, 2);
-  const auto second = fixed_digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  const auto digit = [p](int i) { return static_cast<unsigned>(p[i] - '0'); };
+  const unsigned digits[14] = {digit(0),  digit(1),  digit(2),  digit(3),  digit(5),
+                               digit(6),  digit(8),  digit(9),  digit(11), digit(12),
+                               digit(14), digit(15), digit(17), digit(18)};
+  bool all_digits = true;
+  for (const unsigned d : digits)
+    all_digits &= d <= 9;
+  if (!all_digits) return std::nullopt;
+  const auto two = [&](int i) { return digits[i] * 10 + digits[i + 1]; };
+  const unsigned year = two(0) * 100 + two(2);
 
   std::uint32_t nanosecond = 0;
   if (text.size() > 19) {
-    const std::size_t digits = text.size() - 20;
-    if (text[19] != '.' || digits < 1 || digits > 9) return std::nullopt;
-    const auto fraction = fixed_digits(text, 20, digits);
-    if (!fraction) return std::nullopt;
-    nanosecond = *fraction;
-    for (std::size_t i = digits; i < 9; ++i)
-      nanosecond *= 10;
+    if (text[19] != '.') return std::nullopt;
+    std::uint32_t scale = 100'000'000;
+    for (std::size_t i = 20; i < text.size(); ++i, scale /= 10) {
+      const auto d = static_cast<unsigned>(text[i] - '0');
+      if (d > 9) return std::nullopt;
+      nanosecond += d * scale;
+    }
   }
-  return Timestamp::from_civil(static_cast<int>(*year), *month, *day, *hour, *minute, *second,
+  return Timestamp::from_civil(static_cast<int>(year), two(4), two(6), two(8), two(10), two(12),
                                nanosecond);
 }
 
