@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dotenv.hpp"
+#include "environment.hpp"
 
 namespace client {
 namespace {
@@ -150,11 +151,7 @@ class DotenvFile : public testing::Test {
   void TearDown() override {
     fs::current_path(original_cwd);
     for (const auto& [name, value] : saved) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
+      client::testing::set_env(name, value);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
@@ -166,11 +163,7 @@ class DotenvFile : public testing::Test {
       const char* old = std::getenv(name.c_str());
       saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
+    client::testing::set_env(name, value);
   }
 
   static std::optional<std::string> get(const std::string& name) {

@@ -18,6 +18,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "environment.hpp"
 #include "line_buffer.hpp"
 #include "loopback_server.hpp"
 #include "net.hpp"
@@ -82,11 +83,11 @@ TEST(ServerAddress, LiteralsAreUsedAsTheyAreAndNamesAreLookedUp) {
 }
 
 TEST(HostSetting, TakesHostOnlyWhenSetAndValidText) {
-  ::setenv("HOST", "chat.example.com:4000", 1);
+  client::testing::set_env("HOST", "chat.example.com:4000");
   EXPECT_EQ(host_setting(), "chat.example.com:4000");
-  ::setenv("HOST", "bad\xff:4000", 1);
+  client::testing::set_env("HOST", "bad\xff:4000");
   EXPECT_EQ(host_setting(), std::nullopt);
-  ::unsetenv("HOST");
+  client::testing::set_env("HOST", std::nullopt);
   EXPECT_EQ(host_setting(), std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "environment.hpp"
 #include "runtime/program.hpp"
 #include "runtime/toolkit.hpp"
 #include "ui/view/view.hpp"
@@ -150,7 +151,7 @@ TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
 
 TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
   RecordingServer server;
-  setenv("HOST", server.address().c_str(), 1);
+  testing::ScopedEnv host("HOST", server.address());
   start("first");
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections().size() == 1; }, 10'000));
@@ -173,7 +174,6 @@ TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken)
       [&] { return server.connections()[1].first_line == "{\"auth_token\":\"second\"}\n"; },
       10'000));
   program_.reset();  // before the server goes: its end must not reach the program
-  unsetenv("HOST");
 }
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheEventLoopWithZero) {

@@ -1,4 +1,5 @@
 #include "ui/update.hpp"
+#include "environment.hpp"
 #include "state_fixture.hpp"
 #include "subscriptions.hpp"
 
@@ -35,14 +36,9 @@ TEST(StartUp, ReadsTokenFromTheEnvironment) {
     std::optional<std::string> token;
   } cases[] = {{nullptr, std::nullopt}, {"", ""}, {"t0k", "t0k"}, {"bad\xff", std::nullopt}};
   for (const auto& c : cases) {
-    if (c.value) {
-      setenv("TOKEN", c.value, 1);
-    } else {
-      unsetenv("TOKEN");
-    }
+    testing::ScopedEnv token("TOKEN", c.value ? std::optional<std::string>(c.value) : std::nullopt);
     EXPECT_EQ(State::from_environment().first.token, c.token) << (c.value ? c.value : "unset");
   }
-  unsetenv("TOKEN");
 }
 
 TEST_F(Update, ChatInputEditsAndSends) {
