@@ -137,7 +137,7 @@ TEST(DotenvParse, HostileTextEndsQuickly) {
 }
 
 // A temporary directory tree; restores the working directory and the variables it names.
-class DotenvFile : public testing::Test {
+class DotenvFile : public ::testing::Test {
  protected:
   void SetUp() override {
     original_cwd = fs::current_path();

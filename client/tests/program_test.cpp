@@ -91,7 +91,7 @@ class RecordingServer {
   std::vector<Connection> connections_;
 };
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
  protected:
   void start(std::optional<std::string> token) {
     auto [state, startup] = State::create(std::move(token));
@@ -136,14 +136,14 @@ TEST_F(ProgramTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
 TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   start(std::nullopt);
   namespace server = protocol::server;
-  testing::internal::CaptureStderr();  // no sender yet: the history request is reported
+  ::testing::internal::CaptureStderr();  // no sender yet: the history request is reported
   program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
       server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
   program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
   program_->dispatch(ui::msg::FocusNext{});
   ASSERT_EQ(focused(), input("chat_field"));
   press(Qt::Key_J, Qt::AltModifier);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(program_->state().current_channel, 2);
   EXPECT_EQ(input("chat_field")->text(), "");
   EXPECT_EQ(program_->state().current_message, "");
