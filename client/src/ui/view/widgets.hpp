@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -24,11 +23,6 @@ inline std::string from_qt(const QString& text) {
 inline void set_text(QLineEdit& field, std::string_view text) {
   const QString wanted = to_qt(text);
   if (field.text() != wanted) field.setText(wanted);
-}
-
-inline void set_text(QLabel& label, std::string_view text) {
-  const QString wanted = to_qt(text);
-  if (label.text() != wanted) label.setText(wanted);
 }
 
 // A text input in the house look: fills its parent's width, padding 5.
