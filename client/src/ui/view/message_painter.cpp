@@ -23,9 +23,8 @@ qreal line_height(const QFont& font) {
   return 1.3 * font.pixelSize();
 }
 
-// Lays `text` out in lines of `width` at the 1.3 line height; calls `line_at(line, y)`.
-template <class F>
-int lay_out(QTextLayout& layout, int width, qreal step, F&& line_at) {
+// Lays the text out in lines of `width` at the 1.3 line height; returns the height used.
+int lay_out(QTextLayout& layout, int width, qreal step) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -34,7 +33,6 @@ int lay_out(QTextLayout& layout, int width, qreal step, F&& line_at) {
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
     line.setPosition(QPointF(0, y + (step - line.height()) / 2));
-    line_at(line, y);
     y += step;
   }
   layout.endLayout();
@@ -66,7 +64,7 @@ MessagePainter::Parts MessagePainter::parts(const ChatMessage& message, const Im
 
 int MessagePainter::body_height(const QString& body, int width) const {
   QTextLayout layout(body, body_font_);
-  return lay_out(layout, width, line_height(body_font_), [](const QTextLine&, qreal) {});
+  return lay_out(layout, width, line_height(body_font_));
 }
 
 int MessagePainter::height(const ChatMessage& message, int width, const ImageCache& images,
@@ -106,7 +104,7 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const ChatMessag
     QTextLayout layout(p.body, body_font_);
     const int body_top = y;
     painter.setPen(theme::text);
-    y += lay_out(layout, inner, line_height(body_font_), [](const QTextLine&, qreal) {});
+    y += lay_out(layout, inner, line_height(body_font_));
     layout.draw(&painter, QPointF(left, body_top));
   }
 
