@@ -13,7 +13,7 @@
 #include <random>
 
 #include "message_history.hpp"
-#include "ui/view/history_view.hpp"
+#include "history_view.hpp"
 
 namespace {
 

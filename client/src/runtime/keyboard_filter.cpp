@@ -1,4 +1,4 @@
-#include "runtime/keyboard_filter.hpp"
+#include "keyboard_filter.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "ui/view/dispatch.hpp"
+#include "dispatch.hpp"
 
 class QKeyEvent;
 

@@ -1,4 +1,4 @@
-#include "runtime/toolkit.hpp"
+#include "toolkit.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

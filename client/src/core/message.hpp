@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "conn_event.hpp"
+#include "login_form.hpp"
+#include "create_channel_modal.hpp"
+
+namespace client::ui {
+
+// The answer of the login request: a token or an error text.
+struct LoginToken {
+  std::string token;
+  friend bool operator==(const LoginToken&, const LoginToken&) = default;
+};
+struct LoginFailure {
+  std::string message;
+  friend bool operator==(const LoginFailure&, const LoginFailure&) = default;
+};
+using LoginOutcome = std::variant<LoginToken, LoginFailure>;
+
+// Everything that reaches the State goes through update as one of these.
+namespace msg {
+struct SendMessage {};
+struct UpdateMessage {
+  std::string text;
+};
+struct SwitchChannel {
+  std::int64_t channel_id = 0;
+};
+struct ConnMessage {
+  ConnEvent event;
+};
+struct OpenModal {};
+struct ModalMessage {
+  ui::ModalMessage message;
+};
+struct AuthMessage {
+  LoginMessage message;
+};
+struct LoginResult {
+  LoginOutcome outcome;
+};
+struct ImageFetched {
+  std::string url;
+  std::optional<std::string> bytes;  // nothing when the download failed
+};
+struct FocusNext {};
+struct FocusPrevious {};
+struct NextChannel {};
+struct PreviousChannel {};
+}  // namespace msg
+
+using Message = std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel,
+                             msg::ConnMessage, msg::OpenModal, msg::ModalMessage, msg::AuthMessage,
+                             msg::LoginResult, msg::ImageFetched, msg::FocusNext,
+                             msg::FocusPrevious, msg::NextChannel, msg::PreviousChannel>;
+
+}  // namespace client::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chat_message.hpp"
+#include "conn_event.hpp"
+#include "images.hpp"
+#include "message_history.hpp"
+#include "packet_queue.hpp"
+#include "protocol/packets.hpp"
+#include "task.hpp"
+#include "login_form.hpp"
+#include "create_channel_modal.hpp"
+
+namespace client {
+
+// Which screen the view shows (the dialog, when open, shows instead of any of them).
+enum class Screen : std::uint8_t { Chat = 0, Waiting = 1, Login = 2 };
+
+// The whole state of the running client. Only update changes it; the view reads it.
+struct State {
+  std::vector<protocol::Channel> channels;
+  std::vector<protocol::Member> members;
+  MessageHistory message_history;
+  std::string current_message;
+  ImageCache images;
+  std::optional<ui::CreateChannelModal> modal;
+  ui::AuthComponent auth;
+  std::optional<PacketSender> sender;
+  std::optional<std::string> token;
+  std::int64_t current_channel = 0;
+  Screen screen = Screen::Login;
+
+  // Start-up: the State for `token` and the start-up task, which focuses the user-name field
+  // when there is no token.
+  static std::pair<State, Task> create(std::optional<std::string> token);
+  // As create, with the token of the TOKEN setting (present and valid UTF-8; empty counts).
+  static std::pair<State, Task> from_environment();
+
+  // What the server says (connection events and packets).
+  Task apply_conn_event(ConnEvent event);
+  Task handle_server_packet(protocol::ServerPacket packet);
+
+  // What the user does with channels and messages.
+  void switch_channel(std::int64_t channel_id);
+  void channel_next();
+  void channel_previous();
+  void send_current_message();
+};
+
+}  // namespace client

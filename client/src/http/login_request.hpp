@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "message.hpp"
+
+namespace client {
+
+// The login service's base address when AUTH_URL does not name another. No public name is
+// assumed: a password is never sent to a host that its user has not named, so without the
+// setting the service is looked for on this computer.
+inline constexpr std::string_view default_auth_url = "https://localhost";
+
+// Where the login goes. Plain http is accepted for a loopback host only.
+struct AuthSettings {
+  std::string url{default_auth_url};  // the base; the request goes to its path "/login"
+  std::string ca_file{};              // extra trust for a private service; "" for the system's
+
+  // AUTH_URL and AUTH_CA_FILE from the environment; unset or empty keeps the defaults.
+  static AuthSettings from_environment();
+};
+
+// Exchanges a user name and a password for an access token: a POST of the two as compact JSON to
+// "<base>/login", answered by a single JSON string. Blocks, without a time limit, until the
+// service answers or the exchange fails: run it on a worker thread. Every failure is a
+// LoginFailure whose text never holds the password.
+ui::LoginOutcome login(std::string username, std::string password);
+ui::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings);
+
+}  // namespace client

@@ -1,0 +1,351 @@
+#include "connection.hpp"
+
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "console.hpp"
+#include "line_buffer.hpp"
+#include "server_address.hpp"
+#include "protocol/debug_text.hpp"
+#include "text.hpp"
+
+namespace client {
+namespace {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr std::size_t read_chunk = 8192;
+constexpr std::size_t first_write_capacity = 128;
+
+using Endpoints = std::vector<tcp::endpoint>;
+using ResolveResult = protocol::Result<Endpoints, std::string>;
+
+// g++ 12 may destroy a temporary twice when it sits in a co_await expression, so every
+// argument of an awaited call here is a named object.
+
+// Waits while the channel is full. A closed channel means nobody listens any more: the event is
+// dropped and the task goes on.
+awaitable<void> send_event(EventChannel& events, ConnEvent event) {
+  co_await events.async_send(error_code{}, std::move(event), use_tuple);
+}
+
+awaitable<void> send_closed(EventChannel& events, ExitType reason) {
+  ConnEvent event = conn_event::Closed{std::move(reason)};
+  co_await send_event(events, std::move(event));
+}
+
+awaitable<void> send_failure(EventChannel& events, std::string text) {
+  ExitType reason = exit_type::UndefinedError{std::move(text)};
+  co_await send_closed(events, std::move(reason));
+}
+
+// The system resolver blocks on a thread of its own and cannot be cancelled; waiting for its
+// answer on a channel lets a cancelled task end at once while the lookup finishes by itself.
+awaitable<ResolveResult> look_up(const HostLookup& lookup) {
+  using Answer =
+      asio::experimental::concurrent_channel<void(error_code, tcp::resolver::results_type)>;
+  const auto executor = co_await asio::this_coro::executor;
+  auto answer = std::make_shared<Answer>(executor, 1);
+  auto resolver = std::make_shared<tcp::resolver>(executor);
+  resolver->async_resolve(lookup.host, std::to_string(lookup.port), tcp::resolver::numeric_service,
+                          [answer, resolver](error_code ec, tcp::resolver::results_type results) {
+                            answer->try_send(ec, std::move(results));
+                          });
+  auto [ec, results] = co_await answer->async_receive(use_tuple);
+  if (ec) co_return ec.message();
+  Endpoints endpoints;
+  for (const auto& entry : results)
+    endpoints.push_back(entry.endpoint());
+  co_return endpoints;
+}
+
+awaitable<ResolveResult> resolve(const std::string& host) {
+  auto address = parse_server_address(host);
+  if (!address) co_return address.error();
+  if (const auto* endpoint = std::get_if<tcp::endpoint>(&address.value()))
+    co_return Endpoints{*endpoint};
+  auto endpoints = co_await look_up(std::get<HostLookup>(address.value()));
+  co_return endpoints;
+}
+
+// Tries the addresses in order. Nothing when one accepted, else the last error's text.
+awaitable<std::optional<std::string>> connect_any(tcp::socket& socket, const Endpoints& endpoints) {
+  if (endpoints.empty()) co_return "could not resolve to any address";
+  error_code last;
+  for (const auto& endpoint : endpoints) {
+    error_code ignored;
+    socket.close(ignored);
+    std::tie(last) = co_await socket.async_connect(endpoint, use_tuple);
+    if (!last) co_return std::nullopt;
+  }
+  co_return last.message();
+}
+
+using WakeChannel = asio::experimental::concurrent_channel<void(error_code)>;
+
+// Wakes the waiting task when the interface queues a packet or drops its last sender. The queue
+// calls the waker on the interface's thread, possibly just as the task lets go of it, so the link
+// is cut under a lock before the channel goes away. One slot is enough: a wake-up already
+// waiting covers every later one, and the task looks at the queue itself after each.
+class QueueWakeup {
+ public:
+  explicit QueueWakeup(const asio::any_io_executor& executor)
+      : channel_(executor, 1), link_(std::make_shared<Link>()) {
+    link_->channel = &channel_;
+  }
+  QueueWakeup(const QueueWakeup&) = delete;
+  QueueWakeup& operator=(const QueueWakeup&) = delete;
+  ~QueueWakeup() {
+    std::lock_guard lock(link_->mutex);
+    link_->channel = nullptr;
+  }
+
+  std::function<void()> waker() const {
+    return [link = link_] {
+      std::lock_guard lock(link->mutex);
+      if (link->channel) link->channel->try_send(error_code{});
+    };
+  }
+
+  WakeChannel& channel() { return channel_; }
+
+ private:
+  struct Link {
+    std::mutex mutex;
+    WakeChannel* channel = nullptr;
+  };
+  WakeChannel channel_;
+  std::shared_ptr<Link> link_;
+};
+
+// The reading side: the bytes read so far and, once the stream has ended or failed, why. After
+// the end the socket is never read again.
+struct Input {
+  LineBuffer buffer;
+  std::optional<ExitType> end;
+
+  void note(const error_code& ec) {
+    if (!ec || ec == asio::error::would_block || ec == asio::error::try_again ||
+        ec == asio::error::operation_aborted)
+      return;
+    if (ec == asio::error::eof)
+      end = exit_type::SocketClosed{};
+    else
+      end = exit_type::UndefinedError{ec.message()};
+  }
+};
+
+// What the reading side has for the loop: nothing yet, a line, or the end.
+struct InputLine {
+  std::string_view text;
+};
+using InputItem = std::variant<std::monostate, InputLine, ExitType>;
+
+InputItem next_input(Input& input) {
+  auto line = input.buffer.next_line();
+  if (!line && input.end && std::holds_alternative<exit_type::SocketClosed>(*input.end)) {
+    // The stream ended after a line without a line feed: it still counts.
+    if (const auto rest = input.buffer.take_rest(); !rest.empty()) line = rest;
+  }
+  if (line) {
+    if (is_valid_utf8(*line)) return InputLine{*line};
+    input.end = exit_type::UndefinedError{"stream did not contain valid UTF-8"};
+  }
+  if (input.end) return *input.end;
+  return std::monostate{};
+}
+
+// Takes whatever the socket holds right now, without waiting (the socket is non-blocking).
+void read_available(tcp::socket& socket, Input& input) {
+  const auto room = input.buffer.prepare(read_chunk);
+  error_code ec;
+  const auto count = socket.read_some(asio::buffer(room.data(), room.size()), ec);
+  input.buffer.commit(count);
+  input.note(ec);
+}
+
+// What the packet queue has for the loop: nothing yet, a packet, or its close.
+struct QueueClosed {};
+using QueueItem = std::variant<std::monostate, protocol::ClientPacket, QueueClosed>;
+
+QueueItem next_packet(PacketReceiver& queue) {
+  if (auto packet = queue.try_receive()) return std::move(*packet);
+  if (queue.finished()) return QueueClosed{};
+  return std::monostate{};
+}
+
+// Waits until the socket delivers bytes or ends, or the queue rings. The losing wait is
+// cancelled; whatever a read delivered is kept, even when it lost the race.
+awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& wake) {
+  const auto room = input.buffer.prepare(read_chunk);
+  auto read = socket.async_read_some(asio::buffer(room.data(), room.size()), asio::deferred);
+  auto ring = wake.async_receive(asio::deferred);
+  auto both = asio::experimental::make_parallel_group(std::move(read), std::move(ring));
+  auto [order, read_error, count, wake_error] =
+      co_await std::move(both).async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+  input.buffer.commit(count);
+  input.note(read_error);
+}
+
+// Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
+// queue closes (silent).
+awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel& wake,
+                         EventChannel& events) {
+  protocol::JsonReader reader;
+  Input input;
+  InputItem pending_input;
+  QueueItem pending_packet;
+  std::minstd_rand generator(std::random_device{}());
+  std::bernoulli_distribution coin;
+
+  for (;;) {
+    if (std::holds_alternative<std::monostate>(pending_input)) {
+      pending_input = next_input(input);
+      if (std::holds_alternative<std::monostate>(pending_input)) {
+        read_available(socket, input);
+        pending_input = next_input(input);
+      }
+    }
+    if (std::holds_alternative<std::monostate>(pending_packet)) pending_packet = next_packet(queue);
+
+    const bool has_input = !std::holds_alternative<std::monostate>(pending_input);
+    const bool has_packet = !std::holds_alternative<std::monostate>(pending_packet);
+    if (!has_input && !has_packet) {
+      co_await wait_for_either(socket, input, wake);
+      continue;
+    }
+
+    // When both sides are ready a coin decides, so a flood on one side never starves the other.
+    if (has_input && (!has_packet || coin(generator))) {
+      const auto item = std::exchange(pending_input, std::monostate{});
+      if (const auto* line = std::get_if<InputLine>(&item)) {
+        co_await handle_packet(line->text, events, reader);
+        continue;
+      }
+      auto reason = std::get<ExitType>(item);
+      co_await send_closed(events, std::move(reason));
+      co_return;
+    }
+    const auto item = std::exchange(pending_packet, std::monostate{});
+    if (const auto* packet = std::get_if<protocol::ClientPacket>(&item)) {
+      co_await send_packet(socket, *packet);
+      continue;
+    }
+    co_return;  // every sender is gone
+  }
+}
+
+awaitable<void> run_connection(const std::string& host, const std::string& token,
+                               EventChannel& events) {
+  print_out("Establishing connection to " + host + "...");
+  const auto endpoints = co_await resolve(host);
+  if (!endpoints) {
+    auto text = endpoints.error();
+    co_await send_failure(events, std::move(text));
+    co_return;
+  }
+  tcp::socket socket(co_await asio::this_coro::executor);
+  if (auto failure = co_await connect_any(socket, endpoints.value())) {
+    co_await send_failure(events, std::move(*failure));
+    co_return;
+  }
+  // The loop looks at the socket without waiting before it decides what to handle next.
+  error_code mode_error;
+  socket.non_blocking(true, mode_error);
+  if (mode_error) {
+    auto text = mode_error.message();
+    co_await send_failure(events, std::move(text));
+    co_return;
+  }
+
+  QueueWakeup wakeup(socket.get_executor());
+  auto [sender, queue] = make_packet_queue();
+  queue.set_waker(wakeup.waker());
+  ConnEvent ready = conn_event::SenderReady{std::move(sender)};
+  co_await send_event(events, std::move(ready));
+  const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
+  co_await send_packet(socket, authenticate);
+  co_await exchange(socket, queue, wakeup.channel(), events);
+}
+
+}  // namespace
+
+std::optional<std::string> host_setting() {
+  const char* value = std::getenv("HOST");
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+awaitable<void> connection_task(std::string host, std::string token,
+                                std::shared_ptr<EventChannel> events) {
+  // Once the runtime cancels the task, its next co_await throws operation_aborted (the
+  // coroutine default); the unwinding closes the socket and nothing more is reported.
+  std::string failure;
+  try {
+    co_await run_connection(host, token, *events);
+    co_return;
+  } catch (const boost::system::system_error& error) {
+    if (error.code() == asio::error::operation_aborted) co_return;
+    failure = error.code().message();
+  } catch (const std::exception& error) {
+    failure = error.what();  // for example no memory left for an endless line
+  }
+  co_await send_failure(*events, std::move(failure));
+}
+
+awaitable<void> handle_packet(std::string_view line, EventChannel& events,
+                              protocol::JsonReader& reader) {
+  auto packet = reader.read<protocol::ServerPacket>(line);
+  if (!packet) {
+    print_err("Bad JSON: " + std::string(line));
+    co_return;
+  }
+  ConnEvent event = conn_event::Packet{std::move(packet).value()};
+  co_await send_event(events, std::move(event));
+}
+
+awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet) {
+  std::string line;
+  line.reserve(first_write_capacity);
+  protocol::write_json(line, packet);
+  line.push_back('\n');
+
+  std::size_t written = 0;
+  while (written < line.size()) {
+    auto [ec, count] = co_await socket.async_write_some(
+        asio::buffer(line.data() + written, line.size() - written), use_tuple);
+    if (ec == asio::error::operation_aborted) co_return;  // the task is being cancelled
+    if (!ec && count == 0) ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
+    if (ec) {
+      print_err("Error in writer: " + debug_text(ec));
+      co_return;
+    }
+    written += count;
+  }
+}
+
+std::string debug_text(const error_code& error) {
+  return "ErrorCode { category: " + protocol::debug_quoted(error.category().name()) +
+         ", value: " + std::to_string(error.value()) +
+         ", message: " + protocol::debug_quoted(error.message()) + " }";
+}
+
+}  // namespace client

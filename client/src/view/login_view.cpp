@@ -1,0 +1,68 @@
+#include "login_view.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "theme.hpp"
+#include "widgets.hpp"
+
+namespace client::ui {
+
+LoginView::LoginView(Dispatch dispatch, QWidget* parent)
+    : QWidget(parent), dispatch_(std::move(dispatch)) {
+  auto* column = new QWidget(this);
+  column->setMaximumWidth(320);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+
+  auto* title = new QLabel(QStringLiteral("Logga in"), column);
+  title->setFont(theme::font(24));
+  username_ = make_text_input(QStringLiteral("Användarnamn"), column);
+  username_->setObjectName(QString::fromLatin1(login_username_field));
+  password_ = make_text_input(QStringLiteral("Lösenord"), column);
+  password_->setEchoMode(QLineEdit::Password);
+  submit_ = make_button(QStringLiteral("Logga in"), column);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  layout->addWidget(title, 0, Qt::AlignLeft);
+  layout->addWidget(username_);
+  layout->addWidget(password_);
+  layout->addWidget(submit_, 0, Qt::AlignLeft);
+
+  // Centred both ways; the column grows to its 320 as the fields fill it.
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(column, 1000);
+  row->addStretch(1);
+  auto* centre = new QVBoxLayout(this);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addStretch(1);
+  centre->addLayout(row);
+  centre->addStretch(1);
+
+  connect(username_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    dispatch_(msg::AuthMessage{login_message::UsernameChanged{from_qt(text)}});
+  });
+  connect(password_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    dispatch_(msg::AuthMessage{login_message::PasswordChanged{from_qt(text)}});
+  });
+  connect(username_, &QLineEdit::returnPressed, this,
+          [this] { dispatch_(msg::AuthMessage{login_message::UsernameSubmitted{}}); });
+  connect(password_, &QLineEdit::returnPressed, this,
+          [this] { dispatch_(msg::AuthMessage{login_message::Submit{}}); });
+  connect(submit_, &QPushButton::clicked, this,
+          [this] { dispatch_(msg::AuthMessage{login_message::Submit{}}); });
+}
+
+void LoginView::render(const AuthComponent& auth) {
+  set_text(*username_, auth.username);
+  set_text(*password_, auth.password);
+  // Without both texts the button has no action and shows it.
+  submit_->setEnabled(!auth.username.empty() && !auth.password.empty());
+}
+
+}  // namespace client::ui

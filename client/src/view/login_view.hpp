@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "login_form.hpp"
+#include "dispatch.hpp"
+
+class QLineEdit;
+class QPushButton;
+
+namespace client::ui {
+
+// The login form: title, user name, masked password and the "Logga in" button, centred.
+class LoginView : public QWidget {
+ public:
+  LoginView(Dispatch dispatch, QWidget* parent = nullptr);
+
+  void render(const AuthComponent& auth);
+  std::vector<QLineEdit*> text_inputs() const { return {username_, password_}; }
+
+ private:
+  Dispatch dispatch_;
+  QLineEdit* username_;
+  QLineEdit* password_;
+  QPushButton* submit_;
+};
+
+}  // namespace client::ui

@@ -1,0 +1,58 @@
+#include "modal_view.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "theme.hpp"
+#include "widgets.hpp"
+
+namespace client::ui {
+
+ModalView::ModalView(Dispatch dispatch, QWidget* parent)
+    : QWidget(parent), dispatch_(std::move(dispatch)) {
+  auto* box = new QWidget(this);
+  box->setFixedWidth(400);
+
+  auto* title = new QLabel(QStringLiteral("Create a new channel"), box);
+  title->setFont(theme::font(24));
+  name_ = make_text_input(QStringLiteral("Channel Name"), box);
+  auto* cancel = make_button(QStringLiteral("Cancel"), box);
+  auto* create = make_button(QStringLiteral("Create"), box);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addWidget(cancel, 0, Qt::AlignVCenter);
+  buttons->addWidget(create, 0, Qt::AlignVCenter);
+  buttons->addStretch();
+
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(30, 30, 30, 30);
+  column->setSpacing(20);
+  column->addWidget(title);
+  column->addWidget(name_);
+  column->addLayout(buttons);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(box, 0, Qt::AlignLeft | Qt::AlignTop);
+  page->addStretch();
+
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    dispatch_(msg::ModalMessage{modal_message::ChannelNameChanged{from_qt(text)}});
+  });
+  connect(name_, &QLineEdit::returnPressed, this,
+          [this] { dispatch_(msg::ModalMessage{modal_message::Create{}}); });
+  connect(create, &QPushButton::clicked, this,
+          [this] { dispatch_(msg::ModalMessage{modal_message::Create{}}); });
+  connect(cancel, &QPushButton::clicked, this,
+          [this] { dispatch_(msg::ModalMessage{modal_message::Cancel{}}); });
+}
+
+void ModalView::render(const CreateChannelModal& modal) {
+  set_text(*name_, modal.name);
+}
+
+}  // namespace client::ui

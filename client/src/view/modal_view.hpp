@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "create_channel_modal.hpp"
+#include "dispatch.hpp"
+
+class QLineEdit;
+
+namespace client::ui {
+
+// The create-channel dialog: title, name field, "Cancel" and "Create", at the top left.
+class ModalView : public QWidget {
+ public:
+  ModalView(Dispatch dispatch, QWidget* parent = nullptr);
+
+  void render(const CreateChannelModal& modal);
+  std::vector<QLineEdit*> text_inputs() const { return {name_}; }
+
+ private:
+  Dispatch dispatch_;
+  QLineEdit* name_;
+};
+
+}  // namespace client::ui

@@ -1,0 +1,89 @@
+#include "view.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <algorithm>
+
+#include "chat_view.hpp"
+#include "login_view.hpp"
+#include "modal_view.hpp"
+#include "widgets.hpp"
+
+namespace client::ui {
+
+View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
+  // The view itself holds the focus whenever no text input does, so that Qt never hands it to
+  // the first input on its own.
+  setFocusPolicy(Qt::ClickFocus);
+  login_ = new LoginView(dispatch, this);
+  waiting_ = new QLabel(QStringLiteral("Waiting to to be authenticated..."), this);
+  waiting_->setAlignment(Qt::AlignCenter);
+  chat_ = new ChatView(dispatch, this);
+  modal_ = new ModalView(dispatch, this);
+
+  pages_ = new QStackedLayout(this);
+  pages_->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* page : std::initializer_list<QWidget*>{login_, waiting_, chat_, modal_}) {
+    pages_->addWidget(page);
+  }
+}
+
+void View::render(const State& state) {
+  QWidget* page = login_;
+  if (state.modal) {
+    modal_->render(*state.modal);
+    page = modal_;
+  } else if (state.screen == Screen::Chat) {
+    chat_->render(state);
+    page = chat_;
+  } else if (state.screen == Screen::Waiting) {
+    page = waiting_;
+  } else {
+    login_->render(state.auth);
+  }
+  if (pages_->currentWidget() != page) {
+    const bool had_focus = isAncestorOf(QApplication::focusWidget());
+    pages_->setCurrentWidget(page);
+    // A new screen starts with no input focused; Qt would hand the focus to the next input.
+    if (had_focus) setFocus(Qt::OtherFocusReason);
+  }
+}
+
+std::vector<QLineEdit*> View::text_inputs() const {
+  QWidget* page = pages_->currentWidget();
+  if (page == login_) return login_->text_inputs();
+  if (page == chat_) return chat_->text_inputs();
+  if (page == modal_) return modal_->text_inputs();
+  return {};
+}
+
+void View::step_focus(int direction) {
+  const auto inputs = text_inputs();
+  if (inputs.empty()) return;
+  const auto focused = std::find(inputs.begin(), inputs.end(), QApplication::focusWidget());
+  if (focused == inputs.end()) {
+    (direction > 0 ? inputs.front() : inputs.back())->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  const auto index = (focused - inputs.begin()) + direction;
+  if (index < 0 || index >= static_cast<std::ptrdiff_t>(inputs.size())) {
+    setFocus(Qt::OtherFocusReason);  // past the end: no input keeps the focus
+    return;
+  }
+  inputs[static_cast<std::size_t>(index)]->setFocus(Qt::OtherFocusReason);
+}
+
+void View::focus_next() {
+  step_focus(+1);
+}
+void View::focus_previous() {
+  step_focus(-1);
+}
+
+void View::focus(std::string_view id) {
+  if (auto* input = findChild<QLineEdit*>(to_qt(id))) input->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace client::ui

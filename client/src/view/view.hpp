@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+#include <string_view>
+#include <vector>
+
+#include "state.hpp"
+#include "dispatch.hpp"
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+namespace client::ui {
+
+class ChatView;
+class LoginView;
+class ModalView;
+
+// The window's content: one persistent widget tree per screen, brought in line with the State
+// after every update.
+class View : public QWidget {
+ public:
+  explicit View(Dispatch dispatch, QWidget* parent = nullptr);
+
+  // Shows the dialog when open, else the screen the State names (the login form by default).
+  void render(const State& state);
+
+  // The focus operations walk the text inputs of the shown screen in widget-tree order,
+  // without wrap-around: past either end no input has the focus.
+  void focus_next();
+  void focus_previous();
+  void focus(std::string_view id);
+
+  std::vector<QLineEdit*> text_inputs() const;
+
+ private:
+  void step_focus(int direction);
+
+  QStackedLayout* pages_;
+  LoginView* login_;
+  QLabel* waiting_;
+  ChatView* chat_;
+  ModalView* modal_;
+};
+
+}  // namespace client::ui

@@ -1,0 +1,20 @@
+#include "widgets.hpp"
+
+namespace client::ui {
+
+QLineEdit* make_text_input(const QString& placeholder, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setPlaceholderText(placeholder);
+  field->setTextMargins(5, 5, 5, 5);
+  field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return field;
+}
+
+QPushButton* make_button(const QString& label, QWidget* parent) {
+  auto* button = new QPushButton(label, parent);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace client::ui

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <boost/asio.hpp>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "environment.hpp"
+#include "program.hpp"
+#include "toolkit.hpp"
+#include "view.hpp"
+
+namespace client::runtime {
+namespace {
+
+namespace asio = boost::asio;
+
+// A chat server that accepts connections, remembers each one's first line and whether the
+// client has hung up, and never closes a connection itself.
+class RecordingServer {
+ public:
+  RecordingServer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~RecordingServer() {
+    io_.stop();
+    thread_.join();
+  }
+
+  std::string address() const {
+    return "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
+  }
+
+  struct Connection {
+    std::string first_line;
+    bool hung_up = false;
+  };
+  std::vector<Connection> connections() {
+    std::lock_guard lock(mutex_);
+    return connections_;
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](boost::system::error_code error, asio::ip::tcp::socket socket) {
+      if (error) return;
+      auto peer = std::make_shared<Peer>(std::move(socket));
+      {
+        std::lock_guard lock(mutex_);
+        peer->index = connections_.size();
+        connections_.emplace_back();
+      }
+      read(peer);
+      accept();
+    });
+  }
+
+  struct Peer {
+    explicit Peer(asio::ip::tcp::socket s) : socket(std::move(s)) {}
+    asio::ip::tcp::socket socket;
+    std::string buffer;
+    std::size_t index = 0;
+  };
+
+  void read(std::shared_ptr<Peer> peer) {
+    asio::async_read_until(peer->socket, asio::dynamic_buffer(peer->buffer), '\n',
+                           [this, peer](boost::system::error_code error, std::size_t length) {
+                             std::lock_guard lock(mutex_);
+                             auto& record = connections_[peer->index];
+                             if (error) {
+                               record.hung_up = true;
+                               return;
+                             }
+                             if (record.first_line.empty())
+                               record.first_line = peer->buffer.substr(0, length);
+                             peer->buffer.erase(0, length);
+                             asio::post(io_, [this, peer] { read(peer); });
+                           });
+  }
+
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Connection> connections_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void start(std::optional<std::string> token) {
+    auto [state, startup] = State::create(std::move(token));
+    view_ = new ui::View([this](ui::Message m) { program_->dispatch(std::move(m)); }, &window_);
+    program_ = std::make_unique<Program>(std::move(state), *view_);
+    show_main_window(window_, *view_);
+    QApplication::setActiveWindow(&window_);
+    program_->start(std::move(startup));
+  }
+
+  QLineEdit* input(const char* name) {
+    return window_.findChild<QLineEdit*>(QString::fromLatin1(name));
+  }
+  QWidget* focused() { return QApplication::focusWidget(); }
+
+  // Through the window, as the platform delivers keys: Qt routes them to the focus widget.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window_.windowHandle(), key, modifiers);
+  }
+  void press_tab(bool shift = false) {
+    press(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+
+  QWidget window_;
+  ui::View* view_ = nullptr;
+  std::unique_ptr<Program> program_;
+};
+
+TEST_F(ProgramTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
+  start(std::nullopt);
+  EXPECT_EQ(window_.windowTitle(), "Client - Loom");
+  EXPECT_EQ(window_.size(), QSize(1024, 768));
+  EXPECT_EQ(focused(), input("login_username_field"));
+  press_tab();
+  EXPECT_EQ(focused(), view_->text_inputs()[1]);
+  press_tab();  // past the last input: nothing focused, no wrap-around
+  EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
+  press_tab(true);  // Shift+Tab from nothing: the last input
+  EXPECT_EQ(focused(), view_->text_inputs()[1]);
+}
+
+TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
+  start(std::nullopt);
+  namespace server = protocol::server;
+  ::testing::internal::CaptureStderr();  // no sender yet: the history request is reported
+  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
+      server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
+  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
+  program_->dispatch(ui::msg::FocusNext{});
+  ASSERT_EQ(focused(), input("chat_field"));
+  press(Qt::Key_J, Qt::AltModifier);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(program_->state().current_channel, 2);
+  EXPECT_EQ(input("chat_field")->text(), "");
+  EXPECT_EQ(program_->state().current_message, "");
+}
+
+TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
+  RecordingServer server;
+  testing::ScopedEnv host("HOST", server.address());
+  start("first");
+  EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections().size() == 1; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return server.connections()[0].first_line == "{\"auth_token\":\"first\"}\n"; },
+      10'000));
+
+  // Updates that leave the token alone keep the running connection.
+  program_->dispatch(ui::msg::UpdateMessage{"typing"});
+  program_->dispatch(ui::msg::LoginResult{ui::LoginToken{"first"}});
+  QTest::qWait(200);
+  EXPECT_EQ(server.connections().size(), 1u);
+  EXPECT_FALSE(server.connections()[0].hung_up);
+
+  // A new token replaces it: the old socket is closed, a new one authenticates.
+  program_->dispatch(ui::msg::LoginResult{ui::LoginToken{"second"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections().size() == 2; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections()[0].hung_up; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return server.connections()[1].first_line == "{\"auth_token\":\"second\"}\n"; },
+      10'000));
+  program_.reset();  // before the server goes: its end must not reach the program
+}
+
+TEST_F(ProgramTest, ClosingTheWindowEndsTheEventLoopWithZero) {
+  start(std::nullopt);
+  QTimer::singleShot(0, &window_, [this] { window_.close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+}  // namespace
+}  // namespace client::runtime

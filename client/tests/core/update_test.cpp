@@ -1,0 +1,157 @@
+#include "update.hpp"
+#include "environment.hpp"
+#include "state_fixture.hpp"
+#include "subscriptions.hpp"
+
+namespace client {
+namespace {
+
+using namespace ui;
+using protocol::ClientPacket;
+using testing::channel;
+
+class Update : public testing::StateTest {};
+
+TEST(StartUp, TokenDecidesTheFocusTask) {
+  auto [without, focus] = State::create(std::nullopt);
+  EXPECT_FALSE(without.token);
+  EXPECT_EQ(without.screen, Screen::Login);
+  EXPECT_EQ(focus, Task::of(action::Focus{"login_username_field"}));
+  EXPECT_EQ(without.current_channel, 0);
+  EXPECT_FALSE(without.sender);
+  EXPECT_TRUE(without.channels.empty() && without.members.empty() && without.images.empty());
+  EXPECT_FALSE(without.modal);
+
+  for (const char* token : {"abc", ""}) {
+    auto [with, none] = State::create(std::string(token));
+    EXPECT_EQ(with.token, token);
+    EXPECT_EQ(with.screen, Screen::Login);  // the server's LoginSuccess moves on
+    EXPECT_TRUE(none.empty());
+  }
+}
+
+TEST(StartUp, ReadsTokenFromTheEnvironment) {
+  const struct {
+    const char* value;  // nullptr: unset
+    std::optional<std::string> token;
+  } cases[] = {{nullptr, std::nullopt}, {"", ""}, {"t0k", "t0k"}, {"bad\xff", std::nullopt}};
+  for (const auto& c : cases) {
+    testing::ScopedEnv token("TOKEN", c.value ? std::optional<std::string>(c.value) : std::nullopt);
+    EXPECT_EQ(State::from_environment().first.token, c.token) << (c.value ? c.value : "unset");
+  }
+}
+
+TEST_F(Update, ChatInputEditsAndSends) {
+  connect();
+  state.current_channel = 4;
+  EXPECT_TRUE(update(state, msg::UpdateMessage{" hi "}).empty());
+  EXPECT_EQ(state.current_message, " hi ");
+  EXPECT_TRUE(update(state, msg::SendMessage{}).empty());
+  EXPECT_EQ(state.current_message, "");
+  update(state, msg::UpdateMessage{"x"});
+  update(state, msg::UpdateMessage{""});
+  EXPECT_EQ(state.current_message, "");
+  EXPECT_EQ(sent(), (std::vector<ClientPacket>{protocol::client::Message{4, " hi "}}));
+}
+
+TEST_F(Update, ChannelMessagesNavigate) {
+  connect();
+  state.channels = {channel(1), channel(2), channel(3)};
+  update(state, msg::SwitchChannel{3});
+  EXPECT_EQ(state.current_channel, 3);
+  update(state, msg::NextChannel{});
+  EXPECT_EQ(state.current_channel, 1);
+  update(state, msg::PreviousChannel{});
+  EXPECT_EQ(state.current_channel, 3);
+}
+
+TEST_F(Update, FocusMessagesBecomeFocusTasks) {
+  EXPECT_EQ(update(state, msg::FocusNext{}), Task::of(action::FocusNext{}));
+  EXPECT_EQ(update(state, msg::FocusPrevious{}), Task::of(action::FocusPrevious{}));
+}
+
+TEST_F(Update, LoginFormFlow) {
+  EXPECT_TRUE(update(state, msg::AuthMessage{login_message::UsernameChanged{"me"}}).empty());
+  EXPECT_EQ(update(state, msg::AuthMessage{login_message::UsernameSubmitted{}}),
+            Task::of(action::FocusNext{}));
+  EXPECT_TRUE(update(state, msg::AuthMessage{login_message::Submit{}}).empty());  // no password
+  EXPECT_EQ(state.screen, Screen::Login);
+  update(state, msg::AuthMessage{login_message::PasswordChanged{" pw "}});
+  EXPECT_EQ(update(state, msg::AuthMessage{login_message::Submit{}}),
+            Task::of(action::Login{"me", " pw "}));
+  EXPECT_EQ(state.screen, Screen::Waiting);
+
+  update(state, msg::LoginResult{LoginFailure{"nope"}});
+  EXPECT_EQ(state.screen, Screen::Login);
+  EXPECT_EQ(state.auth.username, "me");  // the form keeps both texts
+  EXPECT_EQ(state.auth.password, " pw ");
+  EXPECT_FALSE(state.token);
+}
+
+TEST_F(Update, LoginTokenReplacesTheTokenAndShowsTheChat) {
+  state.token = "from-env";
+  EXPECT_TRUE(update(state, msg::LoginResult{LoginToken{"fresh"}}).empty());
+  EXPECT_EQ(state.token, "fresh");
+  EXPECT_EQ(state.screen, Screen::Chat);
+}
+
+TEST_F(Update, DialogOpensEditsCancelsAndCreates) {
+  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{"ignored"}});
+  EXPECT_FALSE(state.modal);  // no dialog open: dropped
+
+  update(state, msg::OpenModal{});
+  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{" new "}});
+  update(state, msg::ModalMessage{modal_message::Create{}});  // not connected: stays open
+  ASSERT_TRUE(state.modal);
+  EXPECT_EQ(state.modal->name, " new ");
+
+  update(state, msg::OpenModal{});  // reopening starts empty
+  EXPECT_EQ(state.modal->name, "");
+  update(state, msg::ModalMessage{modal_message::Cancel{}});
+  EXPECT_FALSE(state.modal);
+
+  connect();
+  update(state, msg::OpenModal{});
+  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{" new "}});
+  update(state, msg::ModalMessage{modal_message::Create{}});
+  EXPECT_FALSE(state.modal);
+  EXPECT_EQ(sent(), (std::vector<ClientPacket>{protocol::client::CreateChannel{" new ", false}}));
+
+  disconnect_receiver();  // a lost request still closes the dialog, silently
+  update(state, msg::OpenModal{});
+  update(state, msg::ModalMessage{modal_message::Create{}});
+  EXPECT_FALSE(state.modal);
+}
+
+TEST_F(Update, ImageResultsFillAndReplaceTheCache) {
+  update(state, msg::ImageFetched{"u", std::nullopt});
+  EXPECT_FALSE(state.images.contains("u"));
+  update(state, msg::ImageFetched{"u", "first"});
+  const auto first = state.images.at("u");
+  update(state, msg::ImageFetched{"u", "second"});
+  EXPECT_EQ(*state.images.at("u").bytes, "second");
+  EXPECT_NE(state.images.at("u").id(), first.id());
+}
+
+TEST_F(Update, ConnectionIsAskedForWhileATokenIsHeldKeyedByIt) {
+  using subscription::Connection;
+  using subscription::Keyboard;
+  EXPECT_EQ(subscriptions(state), std::vector<Subscription>{Keyboard{}});
+  update(state, msg::LoginResult{LoginToken{""}});
+  EXPECT_EQ(subscriptions(state), (std::vector<Subscription>{Connection{""}, Keyboard{}}));
+  update(state, msg::LoginResult{LoginToken{"next"}});
+  EXPECT_EQ(subscriptions(state), (std::vector<Subscription>{Connection{"next"}, Keyboard{}}));
+}
+
+TEST_F(Update, ConnectionEventsReturnTheirTask) {
+  auto [sender, receiver] = make_packet_queue();
+  EXPECT_TRUE(update(state, msg::ConnMessage{conn_event::SenderReady{sender}}).empty());
+  EXPECT_TRUE(state.sender);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(update(state, msg::ConnMessage{conn_event::Closed{exit_type::SocketClosed{}}}),
+            Task::of(action::Exit{0}));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "exiting with reason: SocketClosed\n");
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "login_request.hpp"
+#include "http_test_server.hpp"
+
+namespace client {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpReply;
+using testing::HttpTestServer;
+using ui::LoginFailure;
+using ui::LoginOutcome;
+using ui::LoginToken;
+
+constexpr const char* password = "pw-7f3a secret";
+
+// Runs a login within a bound; a login still waiting then is ended by closing the server.
+LoginOutcome bounded(HttpTestServer& server, std::function<LoginOutcome()> call) {
+  auto future = std::async(std::launch::async, std::move(call));
+  if (future.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the login did not end";
+    server.stop();
+  }
+  return future.get();
+}
+
+LoginOutcome login_at(HttpTestServer& server, std::string base, std::string user = "ann",
+                      std::string pass = password) {
+  return bounded(server, [&] { return login(user, pass, AuthSettings{.url = base}); });
+}
+
+std::string failure_text(const LoginOutcome& outcome) {
+  const auto* failure = std::get_if<LoginFailure>(&outcome);
+  return failure ? failure->message : "";
+}
+
+struct AnswerCase {
+  const char* name;
+  HttpReply reply;
+  LoginOutcome expected;  // a LoginFailure with an empty text: any failure
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LoginAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(LoginAnswer, GivesTheTokenOrTheFailure) {
+  const auto& c = GetParam();
+  HttpTestServer server([&](const auto&) { return c.reply; });
+  const auto outcome = login_at(server, server.url(""));
+  if (const auto* expected = std::get_if<LoginFailure>(&c.expected);
+      expected && expected->message.empty()) {
+    EXPECT_NE(failure_text(outcome), "");
+  } else {
+    EXPECT_EQ(outcome, c.expected);
+  }
+  EXPECT_EQ(failure_text(outcome).find(password), std::string::npos);
+}
+
+HttpReply answer(int status, std::string body, std::string reason = "Whatever") {
+  return HttpReply{.status = status, .reason = std::move(reason), .body = std::move(body)};
+}
+
+const LoginFailure any_failure{""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LoginAnswer,
+    ::testing::Values(
+        AnswerCase{"Token", answer(200, "\"tok\""), LoginToken{"tok"}},
+        AnswerCase{"TokenWithBlanksAround", answer(200, " \r\n\t\"tok\" \n"), LoginToken{"tok"}},
+        AnswerCase{"EscapesDecoded", answer(201, R"("t\u00e9\"x")"), LoginToken{"t\xc3\xa9\"x"}},
+        AnswerCase{"Any2xx", answer(299, "\"tok\""), LoginToken{"tok"}},
+        AnswerCase{"Object", answer(200, R"({"token":"tok"})"), any_failure},
+        AnswerCase{"EmptyBody", answer(200, ""), any_failure},
+        AnswerCase{"TwoValues", answer(200, "\"a\" \"b\""), any_failure},
+        AnswerCase{"BareWord", answer(200, "tok"), any_failure},
+        AnswerCase{"Unterminated", answer(200, "\"tok"), any_failure},
+        AnswerCase{"Unauthorized", answer(401, "\"tok\"", "Go away"),
+                   LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}},
+        AnswerCase{"NotFound", answer(404, ""),
+                   LoginFailure{"Inloggningen misslyckades (404 Not Found)"}},
+        AnswerCase{"ServerError", answer(500, "oops"),
+                   LoginFailure{"Inloggningen misslyckades (500 Internal Server Error)"}},
+        AnswerCase{"RedirectGoingNowhere", answer(302, ""),
+                   LoginFailure{"Inloggningen misslyckades (302 Found)"}},
+        AnswerCase{"StatusWithoutPhrase", answer(599, "", ""),
+                   LoginFailure{"Inloggningen misslyckades (599 <unknown status code>)"}},
+        AnswerCase{"BodyOfAFailureIsNotWaitedFor",
+                   HttpReply{.status = 401,
+                             .reason = "Unauthorized",
+                             .body = "never sent",
+                             .headers_only = true},
+                   LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}}));
+
+TEST(Login, PostsTheDetailsAsCompactJsonToLogin) {
+  HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
+  ASSERT_EQ(login_at(server, server.url("")), LoginOutcome(LoginToken{"tok"}));
+  ASSERT_EQ(login_at(server, server.url("/api/"), "bob", ""), LoginOutcome(LoginToken{"tok"}));
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/login");
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].header("authorization"), std::nullopt);
+  EXPECT_EQ(requests[0].body, R"({"username":"ann","hashword":"pw-7f3a secret"})");
+  EXPECT_EQ(requests[1].target, "/api/login");
+  EXPECT_EQ(requests[1].body, R"({"username":"bob","hashword":""})");
+}
+
+TEST(Login, LoopbackByNameMayUsePlainHttp) {
+  HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
+  const auto base = "http://localhost:" + std::to_string(server.port());
+  EXPECT_EQ(login_at(server, base), LoginOutcome(LoginToken{"tok"}));
+}
+
+TEST(Login, UnusableBaseAddressesFailBeforeAnyRequest) {
+  HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
+  for (const std::string base :
+       {"not a url", "ftp://127.0.0.1/", "http://example.com", "http://10.0.0.1:8080",
+        "https://127.0.0.1/?x=1", "https://127.0.0.1/#x"}) {
+    const auto text = failure_text(login_at(server, base));
+    EXPECT_TRUE(text.starts_with("AUTH_URL")) << base << ": " << text;
+  }
+  EXPECT_TRUE(failure_text(login_at(server, "http://example.com")).find("https") !=
+              std::string::npos);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Login, TransportFailuresAreDescribed) {
+  HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
+  const auto refused = "http://127.0.0.1:" + std::to_string(testing::closed_port());
+  const auto tls_to_plain_server = "https://127.0.0.1:" + std::to_string(server.port());
+  for (const auto& base : {refused, tls_to_plain_server}) {
+    const auto text = failure_text(login_at(server, base));
+    EXPECT_TRUE(text.starts_with("The login service could not be reached: ")) << text;
+    EXPECT_GT(text.size(), std::string("The login service could not be reached: ").size());
+    EXPECT_EQ(text.find(password), std::string::npos);
+  }
+}
+
+// A private service over https, trusted through AUTH_CA_FILE: the peer and its name are checked.
+TEST(Login, HttpsTrustsThePrivateAuthorityAndChecksTheName) {
+  const testing::TestCertificate for_address("IP:127.0.0.1");
+  HttpTestServer by_address([](const auto&) { return answer(200, "\"tok\""); }, &for_address);
+  const auto address = by_address.url("");
+  const auto login_with = [&](HttpTestServer& server, const std::string& base,
+                              const std::string& ca_file) {
+    return bounded(server, [&] {
+      return login("ann", password, AuthSettings{.url = base, .ca_file = ca_file});
+    });
+  };
+  EXPECT_EQ(login_with(by_address, address, for_address.certificate_file()),
+            LoginOutcome(LoginToken{"tok"}));
+  const auto untrusted = failure_text(login_with(by_address, address, ""));
+  EXPECT_TRUE(untrusted.starts_with("The login service could not be reached: ")) << untrusted;
+
+  const testing::TestCertificate for_name("DNS:localhost");
+  HttpTestServer by_name([](const auto&) { return answer(200, "\"tok\""); }, &for_name);
+  const auto port = std::to_string(by_name.port());
+  EXPECT_EQ(login_with(by_name, "https://localhost:" + port, for_name.certificate_file()),
+            LoginOutcome(LoginToken{"tok"}));
+  const auto wrong_name =
+      failure_text(login_with(by_name, "https://127.0.0.1:" + port, for_name.certificate_file()));
+  EXPECT_TRUE(wrong_name.starts_with("The login service could not be reached: ")) << wrong_name;
+  EXPECT_EQ(by_address.requests().size(), 1u);
+  EXPECT_EQ(by_name.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "message_history.hpp"
+#include "history_view.hpp"
+
+namespace client::ui {
+namespace {
+
+ChatMessage message_at(int minute, std::string content = "a message") {
+  return {.id = minute,
+          .user = {.name = "ann"},
+          .channel_id = 1,
+          .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 12, minute % 60, 0),
+          .content = std::move(content)};
+}
+
+class HistoryViewTest : public testing::Test {
+ protected:
+  HistoryViewTest() {
+    view.resize(600, 400);
+    view.show();
+  }
+
+  void show() { view.show_messages(history.get(1), 1, images); }
+  QScrollBar& bar() { return *view.verticalScrollBar(); }
+  int from_end() { return bar().maximum() - bar().value(); }
+
+  MessageHistory history;
+  ImageCache images;
+  HistoryView view;
+};
+
+TEST_F(HistoryViewTest, ShortHistoryStandsAtTheTop) {
+  history.push(message_at(1));
+  show();
+  EXPECT_EQ(bar().maximum(), 0);
+  EXPECT_EQ(bar().value(), 0);
+}
+
+TEST_F(HistoryViewTest, LongHistoryOpensAtItsNewestAndFollowsNewMessages) {
+  for (int i = 0; i < 200; ++i)
+    history.push(message_at(i));
+  show();
+  EXPECT_GT(bar().maximum(), 0);
+  EXPECT_EQ(from_end(), 0);
+  history.push(message_at(59, "newest"));
+  show();
+  EXPECT_EQ(from_end(), 0);  // was at the end: stays at the end
+}
+
+TEST_F(HistoryViewTest, OlderMessagesInsertedAboveDoNotMoveTheView) {
+  for (int i = 30; i < 59; ++i)
+    history.push(message_at(i));
+  show();
+  bar().setValue(bar().maximum() / 2);
+  const int distance = from_end();
+  for (int i = 0; i < 30; ++i)
+    history.push(message_at(i, "older"));  // a history arriving
+  show();
+  EXPECT_EQ(from_end(), distance);
+}
+
+TEST_F(HistoryViewTest, AnotherChannelOpensAtItsNewest) {
+  for (int i = 0; i < 100; ++i)
+    history.push(message_at(i));
+  show();
+  bar().setValue(0);
+  auto other = message_at(5);
+  other.channel_id = 2;
+  for (int i = 0; i < 100; ++i)
+    history.push(other);
+  view.show_messages(history.get(2), 2, images);
+  EXPECT_EQ(from_end(), 0);
+}
+
+TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
+  history.push(message_at(1, std::string(3000, 'w') + " end"));  // wraps over many lines
+  show();
+  EXPECT_GT(view.content_height(), 200);
+  view.show_messages(nullptr, 3, images);  // a channel without messages: empty
+  EXPECT_EQ(view.content_height(), 0);
+}
+
+}  // namespace
+}  // namespace client::ui

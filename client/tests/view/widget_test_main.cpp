@@ -1,0 +1,17 @@
+// Widget tests run without a display: the offscreen platform, set before Qt starts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "theme.hpp"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::InitGoogleTest(&argc, argv);
+  int qt_argc = 1;
+  char name[] = "client_widget_tests";
+  char* qt_argv[] = {name, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  client::ui::theme::apply(app);
+  return RUN_ALL_TESTS();
+}
