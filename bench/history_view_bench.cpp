@@ -12,8 +12,8 @@
 #include <map>
 #include <random>
 
-#include "message_history.hpp"
 #include "history_view.hpp"
+#include "message_history.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "dotenv.hpp"
-#include "protocol/debug_text.hpp"
 #include "program.hpp"
-#include "toolkit.hpp"
+#include "protocol/debug_text.hpp"
 #include "state.hpp"
 #include "theme.hpp"
+#include "toolkit.hpp"
 #include "view.hpp"
 
 namespace {

@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "login_request.hpp"
-#include "console.hpp"
-#include "http.hpp"
 #include "connection.hpp"
 #include "connection_runner.hpp"
+#include "console.hpp"
 #include "gui_thread.hpp"
+#include "http.hpp"
 #include "keyboard_filter.hpp"
-#include "workers.hpp"
+#include "login_request.hpp"
 #include "subscriptions.hpp"
 #include "update.hpp"
 #include "view.hpp"
+#include "workers.hpp"
 
 namespace client::runtime {
 namespace {

@@ -4,9 +4,9 @@
 #include <deque>
 #include <memory>
 
+#include "message.hpp"
 #include "state.hpp"
 #include "task.hpp"
-#include "message.hpp"
 
 namespace client::ui {
 class View;

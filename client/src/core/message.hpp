@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "conn_event.hpp"
-#include "login_form.hpp"
 #include "create_channel_modal.hpp"
+#include "login_form.hpp"
 
 namespace client::ui {
 

@@ -8,13 +8,13 @@
 
 #include "chat_message.hpp"
 #include "conn_event.hpp"
+#include "create_channel_modal.hpp"
 #include "images.hpp"
+#include "login_form.hpp"
 #include "message_history.hpp"
 #include "packet_queue.hpp"
 #include "protocol/packets.hpp"
 #include "task.hpp"
-#include "login_form.hpp"
-#include "create_channel_modal.hpp"
 
 namespace client {
 

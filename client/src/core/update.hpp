@@ -1,8 +1,8 @@
 #pragma once
 
+#include "message.hpp"
 #include "state.hpp"
 #include "task.hpp"
-#include "message.hpp"
 
 namespace client::ui {
 

@@ -18,8 +18,8 @@
 
 #include "console.hpp"
 #include "line_buffer.hpp"
-#include "server_address.hpp"
 #include "protocol/debug_text.hpp"
+#include "server_address.hpp"
 #include "text.hpp"
 
 namespace client {

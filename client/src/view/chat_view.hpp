@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "state.hpp"
 #include "dispatch.hpp"
+#include "state.hpp"
 
 class QLineEdit;
 class QPushButton;

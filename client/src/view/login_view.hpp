@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "login_form.hpp"
 #include "dispatch.hpp"
+#include "login_form.hpp"
 
 class QLineEdit;
 class QPushButton;

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "state.hpp"
 #include "dispatch.hpp"
+#include "state.hpp"
 
 class QLabel;
 class QLineEdit;

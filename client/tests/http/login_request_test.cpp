@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "login_request.hpp"
 #include "http_test_server.hpp"
+#include "login_request.hpp"
 
 namespace client {
 namespace {

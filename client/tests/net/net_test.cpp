@@ -18,12 +18,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "connection.hpp"
 #include "environment.hpp"
 #include "line_buffer.hpp"
 #include "loopback_server.hpp"
-#include "connection.hpp"
-#include "server_address.hpp"
 #include "protocol/json.hpp"
+#include "server_address.hpp"
 
 namespace client {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QScrollBar>
 
-#include "message_history.hpp"
 #include "history_view.hpp"
+#include "message_history.hpp"
 
 namespace client::ui {
 namespace {
