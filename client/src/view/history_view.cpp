@@ -58,6 +58,9 @@ void HistoryView::relayout() {
     measured_.clear();
     width_ = width;
   }
+  // The store may have grown since the last render (a resize between an update and its render):
+  // every array is sized for the store as it is now, never for the count shown before.
+  shown_count_ = messages_ ? messages_->size() : 0;
   // Heights are remembered by arrival, which later messages never change: an update costs one
   // pass in time order, and no layout for the messages out of sight.
   measured_.resize(shown_count_, -1);

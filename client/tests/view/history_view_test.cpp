@@ -75,6 +75,25 @@ TEST_F(HistoryViewTest, AnotherChannelOpensAtItsNewest) {
   EXPECT_EQ(from_end(), 0);
 }
 
+// The State changes between an update and the render that follows it; a resize in that gap
+// must not lay out more messages than the view has room for.
+TEST_F(HistoryViewTest, ResizeBetweenAnUpdateAndItsRenderIsSafe) {
+  for (int i = 0; i < 10; ++i)
+    history.push(message_at(i));
+  show();
+  for (int i = 10; i < 2000; ++i)
+    history.push(message_at(i, i % 2 ? "newer" : "later"));  // updated, not rendered yet
+  view.resize(300, 500);
+  view.viewport()->repaint();
+  show();
+  EXPECT_EQ(from_end(), 0);
+  HistoryView fresh;  // the same history shown at once: the same layout
+  fresh.resize(300, 500);
+  fresh.show();
+  fresh.show_messages(history.get(1), 1, images);
+  EXPECT_EQ(view.content_height(), fresh.content_height());
+}
+
 TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
   history.push(message_at(1, std::string(3000, 'w') + " end"));  // wraps over many lines
   show();
