@@ -2,20 +2,17 @@
 // is closed (exit status 0) or the connection ends.
 
 #include <QApplication>
-#include <QScreen>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "dotenv.hpp"
-#include "program.hpp"
+#include "effects.hpp"
 #include "protocol/debug_text.hpp"
+#include "shell.hpp"
 #include "state.hpp"
 #include "theme.hpp"
-#include "toolkit.hpp"
-#include "view.hpp"
 
 namespace {
 
@@ -45,19 +42,8 @@ int main() {
   client::ui::theme::apply(app);
 
   auto [state, startup] = client::State::from_environment();
-
-  QWidget window;
-  client::runtime::Program* program_ptr = nullptr;
-  auto* view = new client::ui::View(
-      [&program_ptr](client::ui::Message m) { program_ptr->dispatch(std::move(m)); }, &window);
-  client::runtime::Program program(std::move(state), *view);
-  program_ptr = &program;
-  client::runtime::show_main_window(window, *view);
-
-  program.start(std::move(startup));
+  client::app::Shell shell(std::move(state));
+  shell.start(std::move(startup));
   const int status = app.exec();
-  std::cout.flush();
-  std::cerr.flush();
-  // Background work (a login without a time-out, a download) must not hold the exit up.
-  std::_Exit(status);
+  client::app::exit_now(status);
 }

@@ -2,11 +2,10 @@
 
 #include <functional>
 
-#include "message.hpp"
+namespace client::runtime {
 
-namespace client::ui {
-
-// Where widgets send their messages: the program's update loop.
+// Where widgets and event sources send their messages: the program's update loop.
+template <class Message>
 using Dispatch = std::function<void(Message)>;
 
-}  // namespace client::ui
+}  // namespace client::runtime

@@ -1,25 +1,28 @@
 #pragma once
 
 #include <QObject>
-
-#include "dispatch.hpp"
+#include <functional>
 
 class QKeyEvent;
 
 namespace client::runtime {
 
-// The keyboard subscription: watches every key event of the application and turns the
-// shortcuts into messages. Tab never reaches Qt's own focus chain: focus moves only through
-// the FocusNext and FocusPrevious messages.
+// Watches every key event of the application and offers each press and release once, at the
+// focus widget, to `on_key`. Tab never reaches Qt's own focus chain: the focus moves only when
+// the program says so.
 class KeyboardFilter : public QObject {
  public:
-  explicit KeyboardFilter(ui::Dispatch dispatch, QObject* parent = nullptr);
+  // `captured_by_input`: the focused text input takes the key for itself (typing, Enter, editing
+  // keys). Returns whether the key was used; a used key goes no further.
+  using OnKey = std::function<bool(const QKeyEvent& event, bool captured_by_input)>;
+
+  explicit KeyboardFilter(OnKey on_key, QObject* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  ui::Dispatch dispatch_;
+  OnKey on_key_;
 };
 
 }  // namespace client::runtime

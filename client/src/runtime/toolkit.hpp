@@ -6,7 +6,8 @@ class QWidget;
 
 namespace client::runtime {
 
-// Our update/view layer over Qt is called Loom; windows carry the program's name and it.
+// This folder is Loom, our update/view layer over Qt (see README.md); windows carry the
+// program's name and Loom's.
 inline constexpr const char* toolkit_name = "Loom";
 
 // "Client - Loom".

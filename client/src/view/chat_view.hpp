@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dispatch.hpp"
 #include "state.hpp"
+#include "ui_dispatch.hpp"
 
 class QLineEdit;
 class QPushButton;

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "dispatch.hpp"
 #include "login_form.hpp"
+#include "ui_dispatch.hpp"
 
 class QLineEdit;
 class QPushButton;

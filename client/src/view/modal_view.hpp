@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "create_channel_modal.hpp"
-#include "dispatch.hpp"
+#include "ui_dispatch.hpp"
 
 class QLineEdit;
 

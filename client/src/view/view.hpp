@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch.hpp"
 #include "state.hpp"
+#include "ui_dispatch.hpp"
 
 class QLabel;
 class QLineEdit;

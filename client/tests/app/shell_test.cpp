@@ -11,11 +11,10 @@
 #include <thread>
 
 #include "environment.hpp"
-#include "program.hpp"
-#include "toolkit.hpp"
+#include "shell.hpp"
 #include "view.hpp"
 
-namespace client::runtime {
+namespace client::app {
 namespace {
 
 namespace asio = boost::asio;
@@ -91,65 +90,61 @@ class RecordingServer {
   std::vector<Connection> connections_;
 };
 
-class ProgramTest : public ::testing::Test {
+class ShellTest : public ::testing::Test {
  protected:
   void start(std::optional<std::string> token) {
     auto [state, startup] = State::create(std::move(token));
-    view_ = new ui::View([this](ui::Message m) { program_->dispatch(std::move(m)); }, &window_);
-    program_ = std::make_unique<Program>(std::move(state), *view_);
-    show_main_window(window_, *view_);
-    QApplication::setActiveWindow(&window_);
-    program_->start(std::move(startup));
+    shell_ = std::make_unique<Shell>(std::move(state));
+    shell_->start(std::move(startup));
+    QApplication::setActiveWindow(&shell_->window());
   }
 
   QLineEdit* input(const char* name) {
-    return window_.findChild<QLineEdit*>(QString::fromLatin1(name));
+    return shell_->window().findChild<QLineEdit*>(QString::fromLatin1(name));
   }
   QWidget* focused() { return QApplication::focusWidget(); }
 
   // Through the window, as the platform delivers keys: Qt routes them to the focus widget.
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window_.windowHandle(), key, modifiers);
+    QTest::keyClick(shell_->window().windowHandle(), key, modifiers);
   }
   void press_tab(bool shift = false) {
     press(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
 
-  QWidget window_;
-  ui::View* view_ = nullptr;
-  std::unique_ptr<Program> program_;
+  std::unique_ptr<Shell> shell_;
 };
 
-TEST_F(ProgramTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
+TEST_F(ShellTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
   start(std::nullopt);
-  EXPECT_EQ(window_.windowTitle(), "Client - Loom");
-  EXPECT_EQ(window_.size(), QSize(1024, 768));
+  EXPECT_EQ(shell_->window().windowTitle(), "Client - Loom");
+  EXPECT_EQ(shell_->window().size(), QSize(1024, 768));
   EXPECT_EQ(focused(), input("login_username_field"));
   press_tab();
-  EXPECT_EQ(focused(), view_->text_inputs()[1]);
+  EXPECT_EQ(focused(), shell_->view().text_inputs()[1]);
   press_tab();  // past the last input: nothing focused, no wrap-around
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
   press_tab(true);  // Shift+Tab from nothing: the last input
-  EXPECT_EQ(focused(), view_->text_inputs()[1]);
+  EXPECT_EQ(focused(), shell_->view().text_inputs()[1]);
 }
 
-TEST_F(ProgramTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
+TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   start(std::nullopt);
   namespace server = protocol::server;
   ::testing::internal::CaptureStderr();  // no sender yet: the history request is reported
-  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
+  shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
       server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
-  program_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
-  program_->dispatch(ui::msg::FocusNext{});
+  shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
+  shell_->dispatch(ui::msg::FocusNext{});
   ASSERT_EQ(focused(), input("chat_field"));
   press(Qt::Key_J, Qt::AltModifier);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(program_->state().current_channel, 2);
+  EXPECT_EQ(shell_->state().current_channel, 2);
   EXPECT_EQ(input("chat_field")->text(), "");
-  EXPECT_EQ(program_->state().current_message, "");
+  EXPECT_EQ(shell_->state().current_message, "");
 }
 
-TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
+TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
   RecordingServer server;
   testing::ScopedEnv host("HOST", server.address());
   start("first");
@@ -160,27 +155,30 @@ TEST_F(ProgramTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken)
       10'000));
 
   // Updates that leave the token alone keep the running connection.
-  program_->dispatch(ui::msg::UpdateMessage{"typing"});
-  program_->dispatch(ui::msg::LoginResult{ui::LoginToken{"first"}});
+  shell_->dispatch(ui::msg::UpdateMessage{"typing"});
+  shell_->dispatch(ui::msg::LoginResult{ui::LoginToken{"first"}});
   QTest::qWait(200);
   EXPECT_EQ(server.connections().size(), 1u);
   EXPECT_FALSE(server.connections()[0].hung_up);
 
   // A new token replaces it: the old socket is closed, a new one authenticates.
-  program_->dispatch(ui::msg::LoginResult{ui::LoginToken{"second"}});
+  shell_->dispatch(ui::msg::LoginResult{ui::LoginToken{"second"}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections().size() == 2; }, 10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections()[0].hung_up; }, 10'000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return server.connections()[1].first_line == "{\"auth_token\":\"second\"}\n"; },
       10'000));
-  program_.reset();  // before the server goes: its end must not reach the program
+  EXPECT_TRUE(shell_->is_subscribed(subscription::Connection{"second"}));
+  EXPECT_FALSE(shell_->is_subscribed(subscription::Connection{"first"}));
+  EXPECT_TRUE(shell_->is_subscribed(subscription::Keyboard{}));
+  shell_.reset();  // before the server goes: its end must not reach the program
 }
 
-TEST_F(ProgramTest, ClosingTheWindowEndsTheEventLoopWithZero) {
+TEST_F(ShellTest, ClosingTheWindowEndsTheEventLoopWithZero) {
   start(std::nullopt);
-  QTimer::singleShot(0, &window_, [this] { window_.close(); });
+  QTimer::singleShot(0, &shell_->window(), [this] { shell_->window().close(); });
   EXPECT_EQ(QApplication::exec(), 0);
 }
 
 }  // namespace
-}  // namespace client::runtime
+}  // namespace client::app

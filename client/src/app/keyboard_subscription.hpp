@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+#include "dispatch.hpp"
+#include "message.hpp"
+
+namespace client::app {
+
+// The keyboard subscription: a filter on the whole application that turns the shortcut keys
+// (shortcut_for) into messages for `dispatch`. Returns how to remove it.
+std::function<void()> start_keyboard(runtime::Dispatch<ui::Message> dispatch);
+
+}  // namespace client::app

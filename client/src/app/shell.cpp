@@ -1,0 +1,91 @@
+#include "shell.hpp"
+
+#include "connection.hpp"
+#include "connection_subscription.hpp"
+#include "console.hpp"
+#include "http.hpp"
+#include "keyboard_subscription.hpp"
+#include "overloaded.hpp"
+#include "toolkit.hpp"
+#include "update.hpp"
+#include "view.hpp"
+#include "workers.hpp"
+
+namespace client::app {
+
+Shell::Shell(State state)
+    : state_(std::move(state)),
+      view_(new ui::View([this](ui::Message m) { dispatch(std::move(m)); }, &window_)),
+      workers_(std::make_unique<runtime::Workers>()),
+      downloader_(std::make_unique<http::Downloader>()),
+      effects_(std::make_unique<Effects>(*view_, *workers_, *downloader_,
+                                         [this](ui::Message m) {
+                                           program_.post([this, m = std::move(m)]() mutable {
+                                             dispatch(std::move(m));
+                                           });
+                                         })),
+      program_(hooks()) {}
+
+Shell::~Shell() {
+  // In this order: no subscription runs while the threads go, and the threads are gone before
+  // the program that their results are posted to.
+  program_.stop();
+  downloader_.reset();
+  workers_.reset();
+}
+
+Shell::Program::Hooks Shell::hooks() {
+  return {
+      .update = [this](ui::Message m) { return ui::update(state_, std::move(m)).actions; },
+      .render = [this] { view_->render(state_); },
+      .perform = [this](Action action) { effects_->perform(std::move(action)); },
+      .subscriptions = [this] { return subscriptions(state_); },
+      .start_subscription = [this](const Subscription& s) { return start_subscription(s); },
+  };
+}
+
+void Shell::start(Task startup) {
+  runtime::show_main_window(window_, *view_);
+  program_.start(std::move(startup.actions));
+}
+
+void Shell::dispatch(ui::Message message) {
+  program_.dispatch(std::move(message));
+}
+
+std::function<void()> Shell::start_subscription(const Subscription& subscription) {
+  return std::visit(
+      overloaded{
+          [this](const subscription::Connection& c) { return start_connection(c.token); },
+          [this](const subscription::Keyboard&) {
+            return start_keyboard([this](ui::Message m) { dispatch(std::move(m)); });
+          },
+      },
+      subscription);
+}
+
+std::function<void()> Shell::start_connection(const std::string& token) {
+  // HOST is read when a connection is first wanted; without it there is nothing to do but stop.
+  const auto host = host_setting();
+  if (!host) {
+    print_err(host_missing_text);
+    exit_now(2);
+  }
+  // Events of a stopped connection still on their way to the GUI thread are dropped there.
+  auto live = std::make_shared<bool>(true);
+  auto stop = app::start_connection(
+      workers_->io.get_executor(), *host, token,
+      [this, live](ConnEvent event, std::function<void()> done) {
+        // The one place where connection events cross to the GUI thread.
+        program_.post([this, live, event = std::move(event), done = std::move(done)]() mutable {
+          if (*live) dispatch(ui::msg::ConnMessage{std::move(event)});
+          done();
+        });
+      });
+  return [live, stop = std::move(stop)] {
+    *live = false;
+    stop();
+  };
+}
+
+}  // namespace client::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "effects.hpp"
+#include "message.hpp"
+#include "program.hpp"
+#include "state.hpp"
+#include "subscriptions.hpp"
+#include "task.hpp"
+
+namespace client::http {
+class Downloader;
+}
+namespace client::ui {
+class View;
+}
+namespace client::runtime {
+struct Workers;
+}
+
+namespace client::app {
+
+// This client assembled: the window with its view, the worker threads, the downloader, the
+// effects and the program over the one State. main and the tests build the same thing.
+class Shell {
+ public:
+  explicit Shell(State state);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Shows the window (1024 x 768, centred) with the first view, carries out the start-up task
+  // and starts the subscriptions.
+  void start(Task startup);
+
+  // Applies one message (GUI thread only).
+  void dispatch(ui::Message message);
+
+  const State& state() const { return state_; }
+  QWidget& window() { return window_; }
+  ui::View& view() { return *view_; }
+  bool is_subscribed(const Subscription& subscription) const {
+    return program_.is_subscribed(subscription);
+  }
+
+ private:
+  using Program = runtime::Program<ui::Message, Action, Subscription>;
+
+  Program::Hooks hooks();
+  std::function<void()> start_subscription(const Subscription& subscription);
+  std::function<void()> start_connection(const std::string& token);
+
+  State state_;
+  QWidget window_;
+  ui::View* view_;  // owned by window_
+  std::unique_ptr<runtime::Workers> workers_;
+  std::unique_ptr<http::Downloader> downloader_;
+  std::unique_ptr<Effects> effects_;
+  Program program_;
+};
+
+}  // namespace client::app

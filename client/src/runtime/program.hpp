@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "gui_thread.hpp"
+#include "keyed_tasks.hpp"
+
+namespace client::runtime {
+
+// The update/view loop, for any message, action and subscription key. It knows nothing of what
+// they mean: it queues messages, applies them one at a time through the hooks, and keeps the
+// running subscriptions in line with the ones asked for. Everything here runs on the GUI thread
+// except post(), which any thread may call.
+template <class Message, class Action, class Key>
+class Program {
+ public:
+  struct Hooks {
+    std::function<std::vector<Action>(Message)> update;  // applies one message to the model
+    std::function<void()> render;                        // brings the view in line with it
+    std::function<void(Action)> perform;                 // carries out one returned action
+    std::function<std::vector<Key>()> subscriptions;     // the keys wanted for the model now
+    typename KeyedTasks<Key>::Start start_subscription;  // runs the subscription of one key
+  };
+
+  explicit Program(Hooks hooks)
+      : hooks_(std::move(hooks)), subscriptions_(hooks_.start_subscription) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Shows the first view, carries out the start-up actions and starts the subscriptions.
+  void start(std::vector<Action> startup) {
+    render();
+    perform(std::move(startup));
+    reconcile();
+  }
+
+  // Applies one message. A message dispatched while another is being applied (by an action, a
+  // widget reacting to a render) is queued and applied after it, in order.
+  void dispatch(Message message) {
+    pending_.push_back(std::move(message));
+    if (applying_) return;  // the loop below picks it up
+    applying_ = true;
+    while (!pending_.empty()) {
+      Message next = std::move(pending_.front());
+      pending_.pop_front();
+      apply(std::move(next));
+    }
+    applying_ = false;
+  }
+
+  // From any thread: runs `work` on the GUI thread after the work posted before it. Work still
+  // queued when the program goes is dropped with it.
+  template <class Work>
+  void post(Work work) {
+    post_to(&context_, std::move(work));
+  }
+
+  bool is_subscribed(const Key& key) const { return subscriptions_.is_running(key); }
+
+  // Stops every subscription, for an owner about to take down what they use. Only a later
+  // message starts them again.
+  void stop() { subscriptions_.reconcile({}); }
+
+ private:
+  void apply(Message message) {
+    std::vector<Action> actions = hooks_.update(std::move(message));
+    render();
+    perform(std::move(actions));
+    reconcile();
+  }
+
+  // The one place that decides when the view is brought in line: after every update.
+  void render() { hooks_.render(); }
+
+  void perform(std::vector<Action> actions) {
+    for (Action& action : actions)
+      hooks_.perform(std::move(action));
+  }
+
+  void reconcile() { subscriptions_.reconcile(hooks_.subscriptions()); }
+
+  Hooks hooks_;
+  QObject context_;  // posted work runs in its thread and dies with it
+  std::deque<Message> pending_;
+  bool applying_ = false;
+  KeyedTasks<Key> subscriptions_;  // last: stopped first, while the rest still stands
+};
+
+}  // namespace client::runtime
