@@ -1,6 +1,7 @@
-// How the history view's cost grows with the channel: a new message arriving (update and paint)
-// and a scroll (paint) in channels of 100, 10 000 and 100 000 messages. Smooth means the ratio
-// t(100 000) / t(100) stays near 1: only what is in sight is laid out and painted.
+// How the history view's cost grows with the channel: a new message arriving (update and paint),
+// an older message inserted above the view (update and paint) and a scroll (paint) in channels
+// of 100 to 1 000 000 messages. Smooth means the ratio t(1 000 000) / t(100) stays near 1: only
+// what is in sight is laid out and painted, and taking in one message costs O(log n).
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +63,20 @@ void NewMessage(benchmark::State& state) {
   }
 }
 
+// History arriving: each message older than everything shown goes in above the view.
+void OlderMessage(benchmark::State& state) {
+  Fixture f(state.range(0));
+  std::int64_t older = -1;
+  for (auto _ : state) {
+    auto m = message(f.next++);
+    m.timestamp = *protocol::Timestamp::from_civil(2000, 1, 1, 0, 0, 0);
+    m.id = older--;
+    f.history.push(std::move(m));
+    f.view.show_messages(f.history.get(1), 1, f.images);
+    f.paint();
+  }
+}
+
 void Scroll(benchmark::State& state) {
   Fixture f(state.range(0));
   std::minstd_rand random(7);
@@ -72,8 +87,12 @@ void Scroll(benchmark::State& state) {
   }
 }
 
-BENCHMARK(NewMessage)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Scroll)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(NewMessage)->Apply(Sizes);
+BENCHMARK(OlderMessage)->Apply(Sizes);
+BENCHMARK(Scroll)->Apply(Sizes);
 
 class Ratios : public benchmark::ConsoleReporter {
  public:
@@ -84,14 +103,14 @@ class Ratios : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-12s %14s %14s %14s %22s\n", "operation", "us at 100", "us at 10 000",
-                "us at 100 000", "t(100 000) / t(100)");
-    for (const char* op : {"NewMessage", "Scroll"}) {
+    std::printf("\n%-12s %10s %10s %10s %12s %24s\n", "operation", "us at 100", "10 000", "100 000",
+                "1 000 000", "t(1 000 000) / t(100)");
+    for (const char* op : {"NewMessage", "OlderMessage", "Scroll"}) {
       const std::string name(op);
       const double small = time_[name + "/100"];
-      const double large = time_[name + "/100000"];
-      std::printf("%-12s %14.1f %14.1f %14.1f %22.2f\n", op, small, time_[name + "/10000"], large,
-                  large / small);
+      const double large = time_[name + "/1000000"];
+      std::printf("%-12s %10.1f %10.1f %10.1f %12.1f %24.2f\n", op, small, time_[name + "/10000"],
+                  time_[name + "/100000"], large, large / small);
     }
   }
 

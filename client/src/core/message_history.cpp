@@ -22,7 +22,7 @@ ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator--() {
   return *this;
 }
 
-const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
+std::size_t ChannelMessages::block_of(std::size_t index) const {
   if (starts_valid_ < blocks_.size()) update_starts();
   const auto holds = [&](std::size_t b) {
     return b < blocks_.size() && blocks_[b].start <= index &&
@@ -39,8 +39,31 @@ const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
       read_hint_ = static_cast<std::size_t>(after - blocks_.begin()) - 1;
     }
   }
-  const auto& block = blocks_[read_hint_];
-  return stored(block.entries[index - block.start].slot);
+  return read_hint_;
+}
+
+const ChatMessage& ChannelMessages::operator[](std::size_t index) const {
+  return stored(arrival(index));
+}
+
+std::size_t ChannelMessages::arrival(std::size_t index) const {
+  const auto& block = blocks_[block_of(index)];
+  return block.entries[index - block.start].slot;
+}
+
+std::size_t ChannelMessages::index_of(std::size_t arrival) const {
+  // Equal timestamps keep their arrival order, so entries ascend by (time, slot).
+  const Entry key{stored(arrival).timestamp, arrival};
+  const auto before = [](const Entry& a, const Entry& b) {
+    return a.time < b.time || (!(b.time < a.time) && a.slot < b.slot);
+  };
+  const auto block = std::partition_point(blocks_.begin(), blocks_.end(), [&](const Block& b) {
+    return before(b.entries.back(), key);
+  });
+  const auto entry = std::partition_point(block->entries.begin(), block->entries.end(),
+                                          [&](const Entry& e) { return before(e, key); });
+  if (starts_valid_ < blocks_.size()) update_starts();
+  return block->start + static_cast<std::size_t>(entry - block->entries.begin());
 }
 
 void ChannelMessages::update_starts() const {

@@ -87,6 +87,12 @@ class ChannelMessages {
   // Puts `message` behind the last message whose timestamp is not later than its own.
   void insert(ChatMessage message);
 
+  // The place in arrival order (0 for the first pushed) of the message at `index` in time
+  // order, and back. Arrival places never change, so views remember things under them;
+  // both take O(log n) once the starts are up to date.
+  std::size_t arrival(std::size_t index) const;
+  std::size_t index_of(std::size_t arrival) const;
+
  private:
   // Most entries one block holds: few blocks to search and to shift when one splits, little to
   // move inside a block.
@@ -102,6 +108,7 @@ class ChannelMessages {
   void insert_entry(std::size_t block, std::size_t offset, Entry entry);
   void insert_block(std::size_t at, std::vector<Entry> entries);
   void update_starts() const;
+  std::size_t block_of(std::size_t index) const;
 
   std::vector<std::vector<ChatMessage>> chunks_;  // in the order pushed
   std::vector<Block> blocks_;                     // in time order

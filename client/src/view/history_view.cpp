@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
+
+#include "images.hpp"
 
 namespace client::ui {
 
@@ -28,63 +31,92 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   });
 }
 
-int HistoryView::estimated_height() const {
-  return 8 + 20 + 4 + 20 + 8;  // padding, header, one line of body, padding
-}
+namespace {
+
+// What a message not yet laid out counts for: padding, header, one line of body, padding.
+constexpr int estimated_height = 8 + 20 + 4 + 20 + 8;
+
+}  // namespace
 
 void HistoryView::show_messages(const ChannelMessages* messages, std::int64_t channel,
                                 const ImageCache& images) {
-  const std::size_t count = messages ? messages->size() : 0;
   images_ = &images;
-  if (messages == messages_ && channel == channel_ && count == shown_count_ &&
-      images.size() == shown_images_) {
-    return;
+  if (messages != messages_ || channel != channel_) {
+    if (channel != channel_) from_end_ = 0;  // another channel opens at its newest messages
+    messages_ = messages;
+    channel_ = channel;
+    restart();
+  } else {
+    const bool new_pictures = images.size() != known_images_;
+    const bool new_messages = (messages ? messages->size() : 0) != known_;
+    if (!new_pictures && !new_messages) return;
+    if (new_pictures) refresh_pictures();
+    if (new_messages) take_new();
   }
-  if (channel != channel_) from_end_ = 0;  // another channel opens at its newest messages
-  if (messages != messages_ || images.size() != shown_images_) {
-    measured_.clear();  // another channel, or a picture arrived: heights change
-    pictures_.prune(images);
-  }
-  messages_ = messages;
-  channel_ = channel;
-  shown_count_ = count;
-  shown_images_ = images.size();
-  relayout();
-}
-
-void HistoryView::relayout() {
-  const int width = viewport()->width();
-  if (width != width_) {
-    measured_.clear();
-    width_ = width;
-  }
-  // The store may have grown since the last render (a resize between an update and its render):
-  // every array is sized for the store as it is now, never for the count shown before.
-  shown_count_ = messages_ ? messages_->size() : 0;
-  // Heights are remembered by arrival, which later messages never change: an update costs one
-  // pass in time order, and no layout for the messages out of sight.
-  measured_.resize(shown_count_, -1);
-  heights_.resize(shown_count_);
-  arrival_.resize(shown_count_);
-  if (messages_) {
-    std::size_t i = 0;
-    for (auto it = messages_->begin(); it != messages_->end(); ++it, ++i) {
-      arrival_[i] = it.arrival();
-      heights_[i] = measured_[arrival_[i]];
-    }
-  }
-  rebuild_offsets();
   apply_anchor();
-  measure_visible();
+  measure_in_sight();
   viewport()->update();
 }
 
-void HistoryView::rebuild_offsets() {
-  offsets_.assign(heights_.size() + 1, 0);
-  const int estimate = estimated_height();
-  for (std::size_t i = 0; i < heights_.size(); ++i) {
-    offsets_[i + 1] = offsets_[i] + (heights_[i] >= 0 ? heights_[i] : estimate);
+// Another store: every message counts with an estimate until it comes into sight.
+void HistoryView::restart() {
+  named_.clear();
+  registered_.clear();
+  pictures_.prune(*images_);
+  known_images_ = images_->size();
+  known_ = messages_ ? messages_->size() : 0;
+  heights_.assign(known_, estimated_height);
+  width_ = viewport()->width();
+}
+
+// Gives each message that arrived since the last call its row, at its place in time order.
+void HistoryView::take_new() {
+  const auto& store = *messages_;
+  const std::size_t count = store.size() - known_;
+  // Live messages: the newest `count` in time order are exactly the new ones, appended.
+  bool appended = true;
+  auto it = store.end();
+  for (std::size_t k = 0; k < count && appended; ++k)
+    appended = (--it).arrival() >= known_;
+  if (appended) {
+    for (std::size_t k = 0; k < count; ++k)
+      heights_.push_back(estimated_height, false);
+  } else {
+    // Rows go in by ascending final place: everything before each place is then in already.
+    std::vector<std::size_t> places;
+    places.reserve(count);
+    for (std::size_t arrival = known_; arrival < store.size(); ++arrival)
+      places.push_back(store.index_of(arrival));
+    std::sort(places.begin(), places.end());
+    for (const auto place : places)
+      heights_.insert(place, estimated_height, false);
   }
+  known_ = store.size();
+}
+
+// A picture arrived (or changed): the messages measured with what stood there before count
+// again with their height as an estimate, and are measured anew when in sight.
+void HistoryView::refresh_pictures() {
+  pictures_.prune(*images_);
+  known_images_ = images_->size();
+  for (auto& [address, named] : named_) {
+    const auto it = images_->find(address);
+    const void* shown = it == images_->end() ? nullptr : it->second.id();
+    if (shown == named.shown) continue;
+    named.shown = shown;
+    for (const auto arrival : named.arrivals) {
+      if (arrival >= known_) continue;
+      const auto index = messages_->index_of(arrival);
+      if (index < heights_.size()) heights_.set(index, heights_.height(index), false);
+    }
+  }
+}
+
+void HistoryView::follow_width() {
+  const int width = viewport()->width();
+  if (width == width_) return;
+  width_ = width;
+  heights_.forget_measures();  // the old heights stay as estimates, so the view hardly jumps
 }
 
 // Puts the scroll bar where the remembered distance from the end says.
@@ -100,28 +132,53 @@ void HistoryView::apply_anchor() {
   adjusting_ = false;
 }
 
-std::size_t HistoryView::first_visible(qint64 top) const {
-  // offsets_ ascend: the last message whose top is at or above `top`.
-  const auto it = std::upper_bound(offsets_.begin(), offsets_.end() - 1, top);
-  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - offsets_.begin() - 1));
+std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
+  if (!messages_ || heights_.empty()) return {0, 0};
+  const qint64 top = verticalScrollBar()->value();
+  const qint64 bottom = top + viewport()->height();
+  const std::size_t first = heights_.row_at(top);
+  std::size_t end = first;
+  for (qint64 y = heights_.top(first); end < heights_.size() && y < bottom; ++end)
+    y += heights_.height(end);
+  return {first, end};
+}
+
+int HistoryView::measure(std::size_t index) {
+  const auto& message = (*messages_)[index];
+  const int height = painter_.height(message, width_, *images_, pictures_);
+  heights_.set(index, height, true);
+  const auto arrival = messages_->arrival(index);
+  const auto addresses = image_addresses(message.content);
+  if (!addresses.empty() && registered_.insert(arrival).second) {
+    for (const auto address : addresses) {
+      auto [it, added] = named_.try_emplace(std::string(address));
+      if (added) {
+        const auto image = images_->find(address);
+        it->second.shown = image == images_->end() ? nullptr : image->second.id();
+      }
+      it->second.arrivals.push_back(arrival);
+    }
+  }
+  return height;
 }
 
 // Measures the messages in sight that only have an estimate, keeping the view anchored.
-void HistoryView::measure_visible() {
+void HistoryView::measure_in_sight() {
   if (!messages_ || heights_.empty()) return;
   for (int round = 0; round < 4; ++round) {  // estimates shift the window; a few passes settle
     const qint64 top = verticalScrollBar()->value();
     const qint64 bottom = top + viewport()->height();
     bool changed = false;
-    for (std::size_t i = first_visible(top); i < heights_.size() && offsets_[i] < bottom; ++i) {
-      if (heights_[i] >= 0) continue;
-      const auto& message = (*messages_)[i];
-      heights_[i] = painter_.height(message, width_, *images_, pictures_);
-      measured_[arrival_[i]] = heights_[i];
-      changed = true;
+    std::size_t i = heights_.row_at(top);
+    for (qint64 y = heights_.top(i); i < heights_.size() && y < bottom; ++i) {
+      if (heights_.measured(i)) {
+        y += heights_.height(i);
+      } else {
+        y += measure(i);
+        changed = true;
+      }
     }
     if (!changed) return;
-    rebuild_offsets();
     apply_anchor();
   }
 }
@@ -130,23 +187,29 @@ void HistoryView::paintEvent(QPaintEvent*) {
   if (!messages_ || heights_.empty()) return;
   QPainter painter(viewport());
   const qint64 top = verticalScrollBar()->value();
-  const qint64 bottom = top + viewport()->height();
-  for (std::size_t i = first_visible(top); i < heights_.size() && offsets_[i] < bottom; ++i) {
-    const QRect box(0, static_cast<int>(offsets_[i] - top), width_,
-                    heights_[i] >= 0 ? heights_[i] : estimated_height());
+  const auto [first, end] = rows_in_sight();
+  qint64 y = heights_.top(first);
+  for (std::size_t i = first; i < end; ++i) {
+    const int height = heights_.height(i);
+    const QRect box(0, static_cast<int>(y - top), width_, height);
     painter_.paint(painter, box, (*messages_)[i], *images_, pictures_);
+    y += height;
   }
 }
 
 void HistoryView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (messages_) relayout();
+  // Only the messages taken in by the last render are laid out: the store may hold more by
+  // now (a resize between an update and its render), which the next render takes in.
+  follow_width();
+  apply_anchor();
+  measure_in_sight();
 }
 
 void HistoryView::scrollContentsBy(int, int) {
   if (!adjusting_) {
     from_end_ = std::max<qint64>(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
-    measure_visible();
+    measure_in_sight();
   }
   viewport()->update();
 }

@@ -4,8 +4,13 @@
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "height_index.hpp"
 #include "message_history.hpp"
 #include "message_painter.hpp"
 #include "picture_cache.hpp"
@@ -23,12 +28,16 @@ class HistoryView : public QAbstractScrollArea {
   explicit HistoryView(QWidget* parent = nullptr);
 
   // Shows `messages` (none: an empty history). The pointers must stay valid until the next
-  // call: the State changes only between renders.
+  // call: the State changes only between renders, and the store only ever grows. Takes in only
+  // what arrived since the last call: its cost follows the news, not the history's size.
   void show_messages(const ChannelMessages* messages, std::int64_t channel,
                      const ImageCache& images);
 
   // Total height of the content as laid out so far (for tests).
-  qint64 content_height() const { return offsets_.empty() ? 0 : offsets_.back(); }
+  qint64 content_height() const { return heights_.total(); }
+
+  // The messages in sight, as [first, end) in time order.
+  std::pair<std::size_t, std::size_t> rows_in_sight() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,25 +47,32 @@ class HistoryView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void relayout();
-  void measure_visible();
-  void rebuild_offsets();
+  void restart();
+  void take_new();
+  void refresh_pictures();
+  void follow_width();
+  void measure_in_sight();
+  int measure(std::size_t index);
   void apply_anchor();
-  std::size_t first_visible(qint64 top) const;
-  int estimated_height() const;
 
   const ChannelMessages* messages_ = nullptr;
   const ImageCache* images_ = nullptr;
   std::int64_t channel_ = 0;
-  std::size_t shown_count_ = 0;
-  std::size_t shown_images_ = 0;
-  int width_ = 0;
+  std::size_t known_ = 0;  // the store's first `known_` arrivals have a row in heights_
+  std::size_t known_images_ = 0;
+  int width_ = -1;
 
-  std::vector<int> heights_;          // in time order; -1: not measured at this width yet
-  std::vector<qint64> offsets_;       // offsets_[i]: top of message i; back(): total height
-  std::vector<std::size_t> arrival_;  // in time order: each message's place in arrival order
-  std::vector<int> measured_;         // by arrival: height at width_, -1 when not measured
-  qint64 from_end_ = 0;               // distance from the content's end to the viewport's bottom
+  HeightIndex heights_;  // one row per known message, in time order
+  // The pictures that measured messages name: what was shown for the address when they were
+  // measured, and who names it, so a picture arriving re-measures only those.
+  struct Named {
+    const void* shown = nullptr;
+    std::vector<std::size_t> arrivals;
+  };
+  std::unordered_map<std::string, Named> named_;
+  std::unordered_set<std::size_t> registered_;  // arrivals already listed in named_
+
+  qint64 from_end_ = 0;  // distance from the content's end to the viewport's bottom
   bool adjusting_ = false;
 
   MessagePainter painter_;

@@ -111,9 +111,18 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class MessageHistoryOrder : public testing::TestWithParam<Case> {};
 
-// What the store must hold: everything pushed to a channel, stably sorted by timestamp.
+// What the store must hold: everything pushed to a channel, stably sorted by timestamp, each
+// message found again from its place in arrival order.
 void expect_matches(const MessageHistory& history, std::int64_t channel,
                     std::vector<ChatMessage> reference) {
+  const auto* in_order = history.get(channel);
+  ASSERT_NE(in_order, nullptr);
+  for (std::size_t arrival = 0; arrival < reference.size(); ++arrival) {
+    const auto index = in_order->index_of(arrival);
+    ASSERT_LT(index, reference.size());
+    ASSERT_EQ(in_order->arrival(index), arrival);
+    ASSERT_EQ((*in_order)[index], reference[arrival]) << "arrival " << arrival;
+  }
   std::stable_sort(reference.begin(), reference.end(),
                    [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
   const auto* stored = history.get(channel);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QScrollBar>
 
 #include "history_view.hpp"
@@ -14,6 +16,16 @@ ChatMessage message_at(int minute, std::string content = "a message") {
           .channel_id = 1,
           .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 12, minute % 60, 0),
           .content = std::move(content)};
+}
+
+ImageHandle png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
 }
 
 class HistoryViewTest : public testing::Test {
@@ -91,6 +103,40 @@ TEST_F(HistoryViewTest, ResizeBetweenAnUpdateAndItsRenderIsSafe) {
   fresh.resize(300, 500);
   fresh.show();
   fresh.show_messages(history.get(1), 1, images);
+  EXPECT_EQ(view.content_height(), fresh.content_height());
+}
+
+// A picture arriving changes the height of the messages that name it, and only theirs: the
+// view stays at the end and the rest keep their rows.
+TEST_F(HistoryViewTest, APictureArrivingRemeasuresTheMessagesNamingIt) {
+  for (int i = 0; i < 3; ++i)
+    history.push(message_at(i, i == 1 ? "look <image:http://p/1.png>" : "text"));
+  show();
+  const auto before = view.content_height();
+  images.emplace("http://p/other.png", png(400, 400));  // named by no message
+  show();
+  EXPECT_EQ(view.content_height(), before);
+  images.emplace("http://p/1.png", png(400, 300));  // shown 200 wide: 150 high
+  show();
+  EXPECT_GE(view.content_height(), before + 150 - 20);
+  EXPECT_EQ(from_end(), 0);
+}
+
+// Messages arriving in any order between two renders all get their place.
+TEST_F(HistoryViewTest, ManyMessagesBetweenRendersLandInTimeOrder) {
+  for (int i = 0; i < 60; i += 2)
+    history.push(message_at(i));
+  show();
+  for (int i = 1; i < 60; i += 2)
+    history.push(message_at(i, std::string(400, 'x')));  // taller, in between the others
+  show();
+  HistoryView fresh;
+  fresh.resize(600, 400);
+  fresh.show();
+  fresh.show_messages(history.get(1), 1, images);
+  bar().setValue(0);
+  fresh.verticalScrollBar()->setValue(0);
+  EXPECT_EQ(view.rows_in_sight(), fresh.rows_in_sight());
   EXPECT_EQ(view.content_height(), fresh.content_height());
 }
 

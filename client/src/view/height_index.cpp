@@ -1,0 +1,178 @@
+#include "height_index.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+namespace client::ui {
+
+void HeightIndex::Fenwick::rebuild(const std::vector<std::int64_t>& values) {
+  tree = values;
+  const std::size_t n = tree.size();
+  for (std::size_t j = 1; j <= n; ++j) {
+    const std::size_t parent = j + (j & (~j + 1));
+    if (parent <= n) tree[parent - 1] += tree[j - 1];
+  }
+}
+
+void HeightIndex::Fenwick::push_back(std::int64_t value) {
+  const std::size_t j = tree.size() + 1;
+  tree.push_back(value + prefix(j - 1) - prefix(j - (j & (~j + 1))));
+}
+
+void HeightIndex::Fenwick::add(std::size_t index, std::int64_t delta) {
+  for (std::size_t j = index + 1; j <= tree.size(); j += j & (~j + 1))
+    tree[j - 1] += delta;
+}
+
+std::int64_t HeightIndex::Fenwick::prefix(std::size_t count) const {
+  std::int64_t sum = 0;
+  for (std::size_t j = count; j > 0; j -= j & (~j + 1))
+    sum += tree[j - 1];
+  return sum;
+}
+
+std::size_t HeightIndex::Fenwick::upper_bound(std::int64_t target) const {
+  std::size_t position = 0;
+  for (std::size_t step = std::bit_floor(tree.size()); step > 0; step >>= 1) {
+    if (position + step <= tree.size() && tree[position + step - 1] <= target) {
+      position += step;
+      target -= tree[position - 1];
+    }
+  }
+  return position;
+}
+
+void HeightIndex::clear() {
+  chunks_.clear();
+  counts_.tree.clear();
+  sums_.tree.clear();
+  size_ = 0;
+  total_ = 0;
+}
+
+void HeightIndex::assign(std::size_t count, int height) {
+  clear();
+  // Chunks start three quarters full: room for inserts before the first split.
+  const std::size_t fill = chunk_limit * 3 / 4;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(fill, count - done);
+    chunks_.push_back({std::vector<int>(n, -height), static_cast<std::int64_t>(n) * height});
+    done += n;
+  }
+  size_ = count;
+  total_ = static_cast<std::int64_t>(count) * height;
+  rebuild_trees();
+}
+
+void HeightIndex::rebuild_trees() {
+  std::vector<std::int64_t> counts;
+  std::vector<std::int64_t> sums;
+  counts.reserve(chunks_.size());
+  sums.reserve(chunks_.size());
+  for (const auto& chunk : chunks_) {
+    counts.push_back(static_cast<std::int64_t>(chunk.rows.size()));
+    sums.push_back(chunk.sum);
+  }
+  counts_.rebuild(counts);
+  sums_.rebuild(sums);
+}
+
+std::size_t HeightIndex::chunk_of(std::size_t index, std::size_t& first_row) const {
+  if (index >= size_) {
+    first_row = size_ - chunks_.back().rows.size();
+    return chunks_.size() - 1;
+  }
+  const std::size_t chunk = counts_.upper_bound(static_cast<std::int64_t>(index));
+  first_row = static_cast<std::size_t>(counts_.prefix(chunk));
+  return chunk;
+}
+
+void HeightIndex::insert(std::size_t index, int height, bool measured) {
+  // Rows appended at the end fill a fresh chunk rather than splitting a full one.
+  if (chunks_.empty() || (index == size_ && chunks_.back().rows.size() >= chunk_limit)) {
+    chunks_.emplace_back();
+    counts_.push_back(0);
+    sums_.push_back(0);
+  }
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  auto& chunk = chunks_[c];
+  chunk.rows.insert(chunk.rows.begin() + static_cast<std::ptrdiff_t>(index - first),
+                    measured ? height : -height);
+  chunk.sum += height;
+  ++size_;
+  total_ += height;
+  if (chunk.rows.size() <= chunk_limit) {
+    counts_.add(c, 1);
+    sums_.add(c, height);
+    return;
+  }
+  // Split in halves; the trees are rebuilt, once every half a chunk of inserts at one place.
+  Chunk upper;
+  const auto half = chunk.rows.begin() + static_cast<std::ptrdiff_t>(chunk.rows.size() / 2);
+  upper.rows.assign(half, chunk.rows.end());
+  chunk.rows.erase(half, chunk.rows.end());
+  for (const int row : upper.rows)
+    upper.sum += std::abs(row);
+  chunk.sum -= upper.sum;
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(upper));
+  rebuild_trees();
+}
+
+void HeightIndex::set(std::size_t index, int height, bool measured) {
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  int& row = chunks_[c].rows[index - first];
+  const std::int64_t delta = height - std::abs(row);
+  row = measured ? height : -height;
+  chunks_[c].sum += delta;
+  sums_.add(c, delta);
+  total_ += delta;
+}
+
+int HeightIndex::height(std::size_t index) const {
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  return std::abs(chunks_[c].rows[index - first]);
+}
+
+bool HeightIndex::measured(std::size_t index) const {
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  return chunks_[c].rows[index - first] >= 0;
+}
+
+void HeightIndex::forget_measures() {
+  for (auto& chunk : chunks_) {
+    for (int& row : chunk.rows)
+      row = -std::abs(row);
+  }
+}
+
+std::int64_t HeightIndex::top(std::size_t index) const {
+  if (index >= size_) return total_;
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  std::int64_t y = sums_.prefix(c);
+  const auto& rows = chunks_[c].rows;
+  for (std::size_t k = 0; k < index - first; ++k)
+    y += std::abs(rows[k]);
+  return y;
+}
+
+std::size_t HeightIndex::row_at(std::int64_t y) const {
+  if (y <= 0) return 0;
+  if (y >= total_) return size_ - 1;
+  const std::size_t c = sums_.upper_bound(y);
+  std::int64_t rest = y - sums_.prefix(c);
+  const std::size_t first = static_cast<std::size_t>(counts_.prefix(c));
+  const auto& rows = chunks_[c].rows;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    rest -= std::abs(rows[k]);
+    if (rest < 0) return first + k;
+  }
+  return first + rows.size() - 1;
+}
+
+}  // namespace client::ui

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "height_index.hpp"
+
+namespace client::ui {
+namespace {
+
+// The plain list the index must agree with.
+struct Reference {
+  std::vector<int> heights;
+  std::vector<bool> measured;
+
+  std::int64_t top(std::size_t index) const {
+    std::int64_t y = 0;
+    for (std::size_t i = 0; i < index; ++i)
+      y += heights[i];
+    return y;
+  }
+};
+
+void expect_same(const HeightIndex& index, const Reference& reference, std::mt19937& random) {
+  ASSERT_EQ(index.size(), reference.heights.size());
+  ASSERT_EQ(index.total(), reference.top(reference.heights.size()));
+  for (int probe = 0; probe < 50; ++probe) {
+    const std::size_t i = random() % reference.heights.size();
+    ASSERT_EQ(index.height(i), reference.heights[i]) << i;
+    ASSERT_EQ(index.measured(i), reference.measured[i]) << i;
+    const std::int64_t top = reference.top(i);
+    ASSERT_EQ(index.top(i), top) << i;
+    // Every height inside the row's span finds the row.
+    ASSERT_EQ(index.row_at(top), i);
+    ASSERT_EQ(index.row_at(top + reference.heights[i] - 1), i);
+  }
+  EXPECT_EQ(index.row_at(-5), 0u);
+  EXPECT_EQ(index.row_at(index.total() + 5), index.size() - 1);
+}
+
+struct Case {
+  const char* name;
+  int appends;      // rows pushed at the end, then
+  int inserts;      // rows inserted at random places, in front, or behind
+  int front_share;  // out of 4: how many of the inserts go to the very front
+};
+
+class HeightIndexTest : public testing::TestWithParam<Case> {};
+
+TEST_P(HeightIndexTest, AgreesWithAPlainList) {
+  const Case& c = GetParam();
+  std::mt19937 random(42);
+  HeightIndex index;
+  Reference reference;
+  const auto height = [&] { return 1 + static_cast<int>(random() % 90); };
+  for (int i = 0; i < c.appends; ++i) {
+    const int h = height();
+    index.push_back(h, i % 3 == 0);
+    reference.heights.push_back(h);
+    reference.measured.push_back(i % 3 == 0);
+  }
+  for (int i = 0; i < c.inserts; ++i) {
+    const std::size_t at = static_cast<int>(random() % 4) < c.front_share
+                               ? 0
+                               : random() % (reference.heights.size() + 1);
+    const int h = height();
+    index.insert(at, h, false);
+    reference.heights.insert(reference.heights.begin() + static_cast<std::ptrdiff_t>(at), h);
+    reference.measured.insert(reference.measured.begin() + static_cast<std::ptrdiff_t>(at), false);
+  }
+  expect_same(index, reference, random);
+  for (int i = 0; i < 200; ++i) {  // measuring changes heights in place
+    const std::size_t at = random() % reference.heights.size();
+    const int h = height();
+    index.set(at, h, true);
+    reference.heights[at] = h;
+    reference.measured[at] = true;
+  }
+  expect_same(index, reference, random);
+  index.forget_measures();
+  reference.measured.assign(reference.measured.size(), false);
+  expect_same(index, reference, random);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HeightIndexTest,
+                         testing::Values(Case{"OneRow", 1, 0, 0}, Case{"AppendsOnly", 5000, 0, 0},
+                                         Case{"InsertsOnly", 0, 3000, 0},
+                                         Case{"HistoryArrivingAbove", 1500, 3000, 4},
+                                         Case{"Mixed", 2000, 2000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeightIndex, AssignStartsEveryRowAsAnEstimate) {
+  HeightIndex index;
+  index.assign(3000, 60);
+  EXPECT_EQ(index.total(), 180'000);
+  EXPECT_FALSE(index.measured(2999));
+  EXPECT_EQ(index.row_at(60 * 2000 + 59), 2000u);
+  index.insert(1500, 10, true);
+  EXPECT_EQ(index.top(1501), 60 * 1500 + 10);
+  index.clear();
+  EXPECT_TRUE(index.empty());
+  EXPECT_EQ(index.total(), 0);
+}
+
+}  // namespace
+}  // namespace client::ui
