@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -62,27 +65,76 @@ std::string browser_cleanup(std::string_view address) {
   return cleaned;
 }
 
-// The options every request carries; false when libcurl refuses one of them.
-bool set_common_options(CURL* easy, const std::string& url, char* error_text) {
+// A body kept up to a bound.
+struct BodySink {
+  std::string body;
+  std::size_t max = 0;
+  bool too_large = false;
+};
+
+// Whether bytes still move: the time of the last byte either way, checked by libcurl's progress
+// callback, which it calls at least about once a second while a transfer waits.
+struct StallWatch {
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds limit{};
+  Clock::time_point last_progress = Clock::now();
+  curl_off_t moved = 0;
+  bool stalled = false;
+};
+
+int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t,
+                   curl_off_t sent) noexcept {
+  auto& watch = *static_cast<StallWatch*>(user);
+  const auto now = StallWatch::Clock::now();
+  if (received + sent != watch.moved) {
+    watch.moved = received + sent;
+    watch.last_progress = now;
+    return 0;
+  }
+  if (now - watch.last_progress < watch.limit) return 0;
+  watch.stalled = true;
+  return 1;  // ends the transfer
+}
+
+long milliseconds(std::chrono::milliseconds duration) {
+  return static_cast<long>(duration.count());
+}
+
+// The options every request carries; false when libcurl refuses one of them. Redirects are
+// followed only when `follow_redirects`.
+bool set_common_options(CURL* easy, const std::string& url, char* error_text,
+                        const TransferLimits& limits, StallWatch& watch, bool follow_redirects) {
   const auto ok = [](CURLcode code) { return code == CURLE_OK; };
+  watch.limit = limits.stall;
   return ok(curl_easy_setopt(easy, CURLOPT_URL, url.c_str())) &&
          ok(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https")) &&
          ok(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https")) &&
-         ok(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L)) &&
-         ok(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects)) &&
+         ok(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow_redirects ? 1L : 0L)) &&
+         ok(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, follow_redirects ? max_redirects : 0L)) &&
          ok(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L)) &&
          ok(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L)) &&
          ok(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L)) &&
          ok(curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L)) &&
+         ok(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(limits.connect))) &&
+         ok(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(limits.total))) &&
+         ok(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L)) &&
+         ok(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watch_progress)) &&
+         ok(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch)) &&
          (error_text == nullptr || ok(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text)));
 }
 
-// Body bytes into a string. Called from C: no exception may leave it, and running out of memory
-// ends the transfer as failed.
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* body) noexcept {
+// Body bytes into a string, up to its bound. Called from C: no exception may leave it, and
+// running out of memory ends the transfer as failed.
+std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& sink = *static_cast<BodySink*>(user);
+  const std::size_t bytes = size * count;
+  if (bytes > sink.max - sink.body.size()) {
+    sink.too_large = true;
+    return 0;  // ends the transfer
+  }
   try {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    sink.body.append(data, bytes);
+    return bytes;
   } catch (...) {
     return 0;
   }
@@ -99,6 +151,7 @@ void deliver(const Downloader::Done& done, std::optional<std::string> body) noex
 }  // namespace
 
 std::optional<WebUrl> parse_web_url(std::string_view address) {
+  if (address.find('\0') != std::string_view::npos) return std::nullopt;
   const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
   if (!url ||
       curl_url_set(url.get(), CURLUPART_URL, browser_cleanup(address).c_str(), 0) != CURLUE_OK)
@@ -205,7 +258,8 @@ namespace {
 
 struct PostExchange {
   CURL* easy = nullptr;
-  std::string body;
+  BodySink sink;
+  StallWatch watch;
   bool stopped_after_headers = false;
 };
 
@@ -215,14 +269,19 @@ long response_status(CURL* easy) {
   return status;
 }
 
-// At the end of each header block: a final status other than 2xx ends the exchange there.
-// Redirects go on (libcurl follows them, or their body ends it in take_body).
+bool is_success(long status) {
+  return status >= 200 && status < 300;
+}
+
+// At the end of each header block: a final status other than 2xx ends the exchange there. An
+// informational block (100 Continue) is followed by the real one.
 std::size_t watch_headers(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& exchange = *static_cast<PostExchange*>(user);
   const std::string_view line(data, size * count);
   if (line != "\r\n" && line != "\n") return size * count;
   const long status = response_status(exchange.easy);
-  if (status < 100 || status >= 400) {
+  if (status >= 100 && status < 200) return size * count;
+  if (!is_success(status)) {
     exchange.stopped_after_headers = true;
     return 0;
   }
@@ -231,15 +290,25 @@ std::size_t watch_headers(char* data, std::size_t size, std::size_t count, void*
 
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& exchange = *static_cast<PostExchange*>(user);
-  const long status = response_status(exchange.easy);
-  if (status < 200 || status >= 300) {
+  if (!is_success(response_status(exchange.easy))) {
     exchange.stopped_after_headers = true;
     return 0;
   }
-  return append_body(data, size, count, &exchange.body);
+  return append_body(data, size, count, &exchange.sink);
 }
 
-TransferError transfer_error(CURLcode code, const char* error_text) {
+std::string seconds_text(std::chrono::milliseconds duration) {
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+  return whole > 0 ? std::to_string(whole) + " s" : std::to_string(duration.count()) + " ms";
+}
+
+TransferError transfer_error(CURLcode code, const char* error_text, const PostExchange& exchange,
+                             const TransferLimits& limits) {
+  if (exchange.sink.too_large)
+    return TransferError{"the answer is longer than " + std::to_string(limits.max_body) + " bytes",
+                         true};
+  if (exchange.watch.stalled)
+    return TransferError{"nothing arrived for " + seconds_text(limits.stall)};
   return TransferError{error_text[0] != '\0' ? std::string(error_text)
                                              : std::string(curl_easy_strerror(code))};
 }
@@ -254,12 +323,15 @@ protocol::Result<Response, TransferError> post_json(const WebUrl& url, std::stri
   std::array<char, CURL_ERROR_SIZE> error_text{};
   PostExchange exchange;
   exchange.easy = easy.get();
+  exchange.sink.max = options.limits.max_body;
   std::unique_ptr<curl_slist, ListCleanup> headers(
       curl_slist_append(nullptr, "Content-Type: application/json"));
   // No "Expect: 100-continue" round trip for larger bodies.
   if (headers && !curl_slist_append(headers.get(), "Expect:")) headers.reset();
   const auto ok = [](CURLcode code) { return code == CURLE_OK; };
-  const bool ready = headers && set_common_options(easy.get(), url.text, error_text.data()) &&
+  const bool ready = headers &&
+                     set_common_options(easy.get(), url.text, error_text.data(), options.limits,
+                                        exchange.watch, false) &&
                      ok(curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get())) &&
                      ok(curl_easy_setopt(easy.get(), CURLOPT_POST, 1L)) &&
                      ok(curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE,
@@ -275,8 +347,8 @@ protocol::Result<Response, TransferError> post_json(const WebUrl& url, std::stri
   const CURLcode code = curl_easy_perform(easy.get());
   if (exchange.stopped_after_headers)
     return Response{static_cast<int>(response_status(easy.get())), {}};
-  if (code != CURLE_OK) return transfer_error(code, error_text.data());
-  return Response{static_cast<int>(response_status(easy.get())), std::move(exchange.body)};
+  if (code != CURLE_OK) return transfer_error(code, error_text.data(), exchange, options.limits);
+  return Response{static_cast<int>(response_status(easy.get())), std::move(exchange.sink.body)};
 }
 
 // ---- Downloads side by side ----
@@ -286,20 +358,32 @@ struct Downloader::Engine {
     std::string address;
     Done done;
   };
+  struct Waiting {
+    WebUrl url;
+    Done done;
+  };
   struct Transfer {
     Easy easy;
-    std::string body;
+    std::string host;
+    BodySink sink;
+    StallWatch watch;
     Done done;
   };
 
+  DownloadLimits limits;
   CURLM* multi = nullptr;
   std::mutex mutex;
-  std::vector<Request> queued;                                   // guarded by mutex
-  bool stopping = false;                                         // guarded by mutex
-  std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;  // the thread's own
+  std::vector<Request> queued;  // guarded by mutex
+  bool stopping = false;        // guarded by mutex
+  // The thread's own: requests waiting for a slot, in order, and the transfers under way.
+  std::deque<Waiting> waiting;
+  std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
+  std::unordered_map<std::string, std::size_t> running_per_host;
   std::thread thread;
 
-  Engine() {
+  explicit Engine(DownloadLimits l) : limits(std::move(l)) {
+    if (limits.in_flight == 0) limits.in_flight = 1;
+    if (limits.per_host == 0) limits.per_host = 1;
     if (curl_ready()) multi = curl_multi_init();
     if (multi) thread = std::thread([this] { run(); });
   }
@@ -314,6 +398,13 @@ struct Downloader::Engine {
     if (multi) curl_multi_cleanup(multi);
   }
 
+  // The progress callbacks check for stalls when libcurl runs the transfers; waking at least
+  // this often lets a short limit (in the tests) take effect on time.
+  int poll_interval_ms() const {
+    const auto stall = std::chrono::duration_cast<std::chrono::milliseconds>(limits.transfer.stall);
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(stall.count(), 1, 1000));
+  }
+
   void run() {
     for (;;) {
       std::vector<Request> fresh;
@@ -323,32 +414,56 @@ struct Downloader::Engine {
         fresh.swap(queued);
       }
       for (auto& request : fresh)
-        start(std::move(request));
+        enqueue(std::move(request));
+      start_waiting();
       int active = 0;
       curl_multi_perform(multi, &active);
       finish_completed();
-      // Wakes for network activity, a new request or the end; the limit is only a safety net.
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      // Wakes for network activity, a new request or the end.
+      curl_multi_poll(multi, nullptr, 0, poll_interval_ms(), nullptr);
     }
     for (auto& [easy, transfer] : running)
       curl_multi_remove_handle(multi, easy);
     running.clear();
   }
 
-  void start(Request request) {
-    const auto url = parse_web_url(request.address);
+  void enqueue(Request request) {
+    auto url = parse_web_url(request.address);
     if (!url) {
       deliver(request.done, std::nullopt);
       return;
     }
+    waiting.push_back({std::move(*url), std::move(request.done)});
+  }
+
+  // Starts waiting requests, in order, while slots are free; a request whose host is at its
+  // bound lets later ones for other hosts go first.
+  void start_waiting() {
+    for (auto it = waiting.begin(); it != waiting.end() && running.size() < limits.in_flight;) {
+      if (const auto host = running_per_host.find(it->url.host);
+          host != running_per_host.end() && host->second >= limits.per_host) {
+        ++it;
+        continue;
+      }
+      auto request = std::move(*it);
+      it = waiting.erase(it);
+      start(std::move(request));
+    }
+  }
+
+  void start(Waiting request) {
     auto transfer = std::make_unique<Transfer>();
     transfer->easy.reset(curl_easy_init());
     transfer->done = std::move(request.done);
+    transfer->host = request.url.host;
+    transfer->sink.max = limits.transfer.max_body;
     CURL* easy = transfer->easy.get();
     const auto ok = [](CURLcode code) { return code == CURLE_OK; };
-    const bool ready = easy && set_common_options(easy, url->text, nullptr) &&
+    const bool ready = easy &&
+                       set_common_options(easy, request.url.text, nullptr, limits.transfer,
+                                          transfer->watch, true) &&
                        ok(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body)) &&
-                       ok(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body));
+                       ok(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->sink));
     if (!ready) {
       deliver(transfer->done, std::nullopt);
       return;
@@ -359,6 +474,7 @@ struct Downloader::Engine {
       deliver(transfer->done, std::nullopt);
       return;
     }
+    ++running_per_host[transfer->host];
     running.emplace(easy, std::move(transfer));
   }
 
@@ -373,14 +489,20 @@ struct Downloader::Engine {
       if (it == running.end()) continue;
       auto transfer = std::move(it->second);
       running.erase(it);
+      if (const auto host = running_per_host.find(transfer->host);
+          host != running_per_host.end() && --host->second == 0)
+        running_per_host.erase(host);
+      // A freed slot goes to the next waiting request before the result is handed over.
+      start_waiting();
       deliver(transfer->done, result == CURLE_OK
-                                  ? std::optional<std::string>(std::move(transfer->body))
+                                  ? std::optional<std::string>(std::move(transfer->sink.body))
                                   : std::nullopt);
     }
   }
 };
 
-Downloader::Downloader() : engine_(std::make_unique<Engine>()) {}
+Downloader::Downloader(DownloadLimits limits)
+    : engine_(std::make_unique<Engine>(std::move(limits))) {}
 
 Downloader::~Downloader() = default;
 

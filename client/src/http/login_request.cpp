@@ -74,7 +74,10 @@ ui::LoginOutcome login(std::string username, std::string password, const AuthSet
   if (!url) return ui::LoginFailure{url.error().text};
   const auto body = protocol::to_json(protocol::lumoauth::LoginDetails{
       .username = std::move(username), .hashword = std::move(password)});
-  auto response = http::post_json(url.value(), body, {.ca_file = settings.ca_file});
+  auto response =
+      http::post_json(url.value(), body, {.ca_file = settings.ca_file, .limits = settings.limits});
+  if (!response && response.error().body_too_large)
+    return ui::LoginFailure{"The login service's answer is too long: " + response.error().message};
   if (!response)
     return ui::LoginFailure{"The login service could not be reached: " + response.error().message};
   if (response.value().status < 200 || response.value().status > 299)

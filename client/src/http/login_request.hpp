@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "http.hpp"
 #include "message.hpp"
 
 namespace client {
@@ -16,15 +17,17 @@ inline constexpr std::string_view default_auth_url = "https://localhost";
 struct AuthSettings {
   std::string url{default_auth_url};  // the base; the request goes to its path "/login"
   std::string ca_file{};              // extra trust for a private service; "" for the system's
+  http::TransferLimits limits = http::post_limits;  // fixed; shorter in the tests
 
   // AUTH_URL and AUTH_CA_FILE from the environment; unset or empty keeps the defaults.
   static AuthSettings from_environment();
 };
 
 // Exchanges a user name and a password for an access token: a POST of the two as compact JSON to
-// "<base>/login", answered by a single JSON string. Blocks, without a time limit, until the
-// service answers or the exchange fails: run it on a worker thread. Every failure is a
-// LoginFailure whose text never holds the password.
+// "<base>/login", answered by a single JSON string. Blocks until the service answers or the
+// exchange fails, within `AuthSettings::limits`: run it on a worker thread. A redirect is a
+// failure like any other status that is not 2xx; the password goes nowhere else. Every failure
+// is a LoginFailure whose text never holds the password.
 ui::LoginOutcome login(std::string username, std::string password);
 ui::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings);
 

@@ -29,12 +29,14 @@ QSize fit_width(QSize size, int width) {
   return {width, std::max(1, size.height() * width / size.width())};
 }
 
-// The size a picture will be drawn at, from its header alone.
+// The size a picture will be drawn at, from its header alone; empty when it is none or too large.
 QSize header_size(const std::string& bytes) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  return fit_width(QImageReader(&buffer).size(), picture_width);
+  const QSize declared = QImageReader(&buffer).size();
+  if (qint64{declared.width()} * declared.height() > max_picture_pixels) return {};
+  return fit_width(declared, picture_width);
 }
 
 }  // namespace

@@ -15,12 +15,17 @@ namespace client::ui {
 // Widest a picture is ever shown.
 inline constexpr int picture_width = 200;
 inline constexpr int placeholder_width = 20;
+// A picture that declares more pixels than this in its header is drawn as nothing, undecoded:
+// a few bytes of JPEG can declare 30000 x 30000, which costs gigabytes while decoding even at a
+// small scale.
+inline constexpr qint64 max_picture_pixels = 64'000'000;
 
 // Pictures for the history, each decoded once per downloaded handle, and the placeholder shown
 // while a download is under way. A picture's size is read from its header at once, so layout
 // never waits; its pixels are decoded on a worker thread, at no more than the width they are
 // shown at and within Qt's allocation limit, so a huge or hostile picture never stalls the
-// interface. Bytes that do not decode are drawn as nothing.
+// interface. Bytes that do not decode, and pictures beyond `max_picture_pixels`, are drawn as
+// nothing.
 class PictureCache {
  public:
   struct Picture {

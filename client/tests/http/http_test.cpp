@@ -107,6 +107,9 @@ HttpReply route(const HttpRequest& request) {
   if (t == "/truncated") return {.body = std::string(1000, 'x'), .truncated = true};
   if (t == "/hang") return {.never = true};
   if (t == "/endless-body") return {.body = std::string(1000, 'x'), .headers_only = true};
+  if (t == "/held") return {.body = "held", .until_released = true};
+  if (t == "/fits") return {.body = std::string(1000, 'f')};
+  if (t == "/too-big") return {.body = std::string(1001, 'b')};
   if (t == "/pair-a" || t == "/pair-b")  // answered only once both have arrived
     return {.body = t.substr(6), .after_requests = 2};
   return {.status = 500, .reason = "Unexpected"};
@@ -205,6 +208,81 @@ TEST_F(Downloads, CallbackMayStartTheNextDownload) {
   downloader.get(server.url("/missing"),
                  [&](Body) { downloader.get(server.url("/picture"), second.callback()); });
   EXPECT_EQ(second.wait(), Body(picture_bytes));
+}
+
+TEST(ParseWebUrl, AnAddressHoldingANulIsNone) {
+  // A C library reads up to the NUL only: "http://h/ok/cut" would be fetched for all of it.
+  for (const auto& address :
+       {std::string("http://h/ok/cut\0/../evil", 24), std::string("http://h/x.png\0", 15),
+        std::string("\0http://h/x.png", 15), std::string("http://h\0.evil/", 16)}) {
+    EXPECT_EQ(parse_web_url(address), std::nullopt) << address.size();
+  }
+}
+
+TEST_F(Downloads, AnAddressHoldingANulFetchesNothing) {
+  EXPECT_EQ(fetch(server.url("/picture") + std::string("\0/../evil", 9)), std::nullopt);
+  EXPECT_EQ(fetch(server.url("/picture")), picture_bytes);
+  ASSERT_EQ(server.requests().size(), 1u);
+}
+
+// Limits small enough to reach in a test.
+DownloadLimits small_limits() {
+  DownloadLimits limits;
+  limits.in_flight = 3;
+  limits.per_host = 2;
+  limits.transfer.stall = 100ms;
+  limits.transfer.max_body = 1000;
+  return limits;
+}
+
+TEST(BoundedDownloads, ABodyOverTheLimitGivesNothing) {
+  HttpTestServer server(route);
+  Downloader downloader(small_limits());
+  EXPECT_EQ(fetch(downloader, server.url("/fits")), std::string(1000, 'f'));
+  EXPECT_EQ(fetch(downloader, server.url("/too-big")), std::nullopt);
+}
+
+TEST(BoundedDownloads, StalledServersGiveNothingAndFreeTheirSlots) {
+  HttpTestServer server(route);
+  auto limits = small_limits();
+  limits.in_flight = 1;
+  Downloader downloader(limits);
+  Outcome hanging, endless, picture;
+  downloader.get(server.url("/hang"), hanging.callback());
+  downloader.get(server.url("/endless-body"), endless.callback());
+  downloader.get(server.url("/picture"), picture.callback());
+  EXPECT_EQ(picture.wait(), Body(picture_bytes));
+  const std::optional<Body> failed{Body{}};  // arrived, with nothing
+  EXPECT_EQ(hanging.wait(), failed);
+  EXPECT_EQ(endless.wait(), failed);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(BoundedDownloads, ManyRequestsWaitForASlotAndEachGetsItsGet) {
+  HttpTestServer first(route), second(route);
+  auto limits = small_limits();
+  limits.transfer.stall = 30s;  // the held answers must outlast it
+  Downloader downloader(limits);
+  // The second server by another name, so that it counts as another host.
+  const auto second_url = "http://localhost:" + std::to_string(second.port()) + "/held";
+  std::vector<Outcome> outcomes(8);
+  for (std::size_t i = 0; i < 6; ++i)
+    downloader.get(first.url("/held"), outcomes[i].callback());
+  for (std::size_t i = 6; i < 8; ++i)
+    downloader.get(second_url, outcomes[i].callback());
+
+  // Two for the first host (its own bound), one for the second (the bound in all).
+  ASSERT_TRUE(first.wait_for_requests(2));
+  ASSERT_TRUE(second.wait_for_requests(1));
+  EXPECT_EQ(first.requests().size(), 2u);
+  EXPECT_EQ(second.requests().size(), 1u);
+
+  first.release_held();
+  second.release_held();
+  for (auto& outcome : outcomes)
+    EXPECT_EQ(outcome.wait(), Body("held"));
+  EXPECT_EQ(first.requests().size(), 6u);
+  EXPECT_EQ(second.requests().size(), 2u);
 }
 
 TEST(Downloader, RefusesACertificateItCannotVerify) {

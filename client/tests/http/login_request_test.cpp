@@ -102,6 +102,77 @@ INSTANTIATE_TEST_SUITE_P(
                              .headers_only = true},
                    LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}}));
 
+// A hostile or broken service: the password never follows a redirect, and every answer ends
+// within the limits (set short here), giving the form back.
+struct HostileCase {
+  const char* name;
+  HttpReply reply;  // "{elsewhere}" in a Location header stands for another path of the server
+  std::string failure_start;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileService : public ::testing::TestWithParam<HostileCase> {};
+
+constexpr std::size_t small_body_limit = 1000;
+
+TEST_P(HostileService, FailsWithoutASecondRequest) {
+  const auto& c = GetParam();
+  HttpTestServer server([&](const testing::HttpRequest& request) {
+    if (request.target != "/login") return answer(200, "\"stolen\"");
+    return c.reply;
+  });
+  AuthSettings settings{.url = server.url("")};
+  settings.limits.stall = 100ms;
+  settings.limits.max_body = small_body_limit;
+  const auto outcome = bounded(server, [&] { return login("ann", password, settings); });
+  EXPECT_TRUE(failure_text(outcome).starts_with(c.failure_start)) << failure_text(outcome);
+  EXPECT_EQ(failure_text(outcome).find(password), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+HttpReply redirect(int status, std::string reason) {
+  return HttpReply{.status = status,
+                   .reason = std::move(reason),
+                   .headers = {{"Location", "/elsewhere"}},
+                   .body = "moved"};
+}
+
+// A JSON string of exactly `size` bytes.
+std::string token_of_size(std::size_t size) {
+  return "\"" + std::string(size - 2, 't') + "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HostileService,
+    ::testing::Values(
+        HostileCase{"MovedPermanently", redirect(301, "Moved Permanently"),
+                    "Inloggningen misslyckades (301 Moved Permanently)"},
+        HostileCase{"Found", redirect(302, "Found"), "Inloggningen misslyckades (302 Found)"},
+        HostileCase{"SeeOther", redirect(303, "See Other"),
+                    "Inloggningen misslyckades (303 See Other)"},
+        HostileCase{"TemporaryRedirect", redirect(307, "Temporary Redirect"),
+                    "Inloggningen misslyckades (307 Temporary Redirect)"},
+        HostileCase{"PermanentRedirect", redirect(308, "Permanent Redirect"),
+                    "Inloggningen misslyckades (308 Permanent Redirect)"},
+        HostileCase{"NeverAnswers", HttpReply{.never = true},
+                    "The login service could not be reached: nothing arrived for 100 ms"},
+        HostileCase{"StopsAfterTheHeaders",
+                    HttpReply{.body = token_of_size(100), .headers_only = true},
+                    "The login service could not be reached: nothing arrived for 100 ms"},
+        HostileCase{"BodyOverTheLimit", answer(200, token_of_size(small_body_limit + 1)),
+                    "The login service's answer is too long: "}));
+
+TEST(Login, ABodyOfExactlyTheLimitIsTaken) {
+  HttpTestServer server([](const auto&) { return answer(200, token_of_size(small_body_limit)); });
+  AuthSettings settings{.url = server.url("")};
+  settings.limits.max_body = small_body_limit;
+  const auto outcome = bounded(server, [&] { return login("ann", password, settings); });
+  EXPECT_EQ(outcome, LoginOutcome(LoginToken{std::string(small_body_limit - 2, 't')}));
+}
+
 TEST(Login, PostsTheDetailsAsCompactJsonToLogin) {
   HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
   ASSERT_EQ(login_at(server, server.url("")), LoginOutcome(LoginToken{"tok"}));

@@ -7,6 +7,7 @@
 #include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/ssl.hpp>
@@ -216,7 +217,7 @@ struct HttpTestServer::Impl {
     // Everything held back whose moment has come, in arrival order.
     std::vector<std::pair<ConnectionPtr, HttpReply>> still_held;
     for (auto& [held_connection, held_reply] : held) {
-      if (held_reply.after_requests <= count)
+      if (held_reply.after_requests <= count && (!held_reply.until_released || released))
         send(held_connection, held_reply);
       else
         still_held.emplace_back(std::move(held_connection), std::move(held_reply));
@@ -242,6 +243,21 @@ struct HttpTestServer::Impl {
     std::erase(connections, connection);
   }
 
+  void release() {
+    released = true;
+    std::vector<std::pair<ConnectionPtr, HttpReply>> still_held;
+    for (auto& [held_connection, held_reply] : held) {
+      if (held_reply.until_released && held_reply.after_requests <= received_count())
+        send(held_connection, held_reply);
+      else
+        still_held.emplace_back(std::move(held_connection), std::move(held_reply));
+    }
+    held = std::move(still_held);
+  }
+  std::size_t received_count() const {
+    const std::lock_guard lock(mutex);
+    return received.size();
+  }
   void stop() {
     if (!thread.joinable()) return;
     io.stop();
@@ -264,6 +280,7 @@ struct HttpTestServer::Impl {
   // The server thread's own.
   std::vector<ConnectionPtr> connections;
   std::vector<std::pair<ConnectionPtr, HttpReply>> held;
+  bool released = false;
   // Shared with the test.
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
@@ -295,6 +312,10 @@ std::vector<HttpRequest> HttpTestServer::requests() const {
 bool HttpTestServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock lock(impl_->mutex);
   return impl_->arrived.wait_for(lock, limit, [&] { return impl_->received.size() >= count; });
+}
+
+void HttpTestServer::release_held() {
+  asio::post(impl_->io, [impl = impl_.get()] { impl->release(); });
 }
 
 void HttpTestServer::stop() {

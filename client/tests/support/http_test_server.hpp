@@ -31,6 +31,7 @@ struct HttpReply {
   bool never = false;              // no answer at all; the connection stays open
   bool headers_only = false;       // the headers (with the body's length), then nothing more
   bool truncated = false;          // the headers, half the body, then the connection closes
+  bool until_released = false;     // held back until release_held() is called
 };
 
 // A self-signed certificate for the given names ("DNS:localhost", "IP:127.0.0.1"), made when the
@@ -72,6 +73,9 @@ class HttpTestServer {
   // Whether `count` requests have arrived in all, waiting up to `limit` for them.
   bool wait_for_requests(std::size_t count,
                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+  // Answers the replies held `until_released`, now and from then on.
+  void release_held();
 
   // Closes every connection, so that clients waiting on one see its end. Idempotent.
   void stop();

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTest>
 
 #include "picture_cache.hpp"
@@ -45,6 +46,48 @@ TEST(PictureCache, BytesThatAreNoPictureAreDrawnAsNothing) {
     const auto picture = cache.picture(handle);
     EXPECT_TRUE(picture.size.isEmpty()) << bytes;
     EXPECT_EQ(picture.image, nullptr) << bytes;
+  }
+}
+
+// A small JPEG whose frame header is rewritten to declare `width` x `height`: a few bytes that
+// would cost gigabytes to decode.
+ImageHandle jpeg_declaring(int width, int height, bool progressive) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  const auto frame = bytes.indexOf(progressive ? "\xff\xc2" : "\xff\xc0");
+  EXPECT_GE(frame, 0);
+  // Marker, length (2), precision (1), then height and width, big-endian.
+  bytes[frame + 5] = static_cast<char>(height >> 8);
+  bytes[frame + 6] = static_cast<char>(height & 0xff);
+  bytes[frame + 7] = static_cast<char>(width >> 8);
+  bytes[frame + 8] = static_cast<char>(width & 0xff);
+  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
+}
+
+TEST(PictureCache, PicturesDeclaringTooManyPixelsAreDrawnAsNothing) {
+  struct Case {
+    int width, height;
+    bool progressive;
+    QSize drawn;  // empty: nothing
+  };
+  const Case cases[] = {
+      {30000, 30000, true, {}},     {30000, 30000, false, {}},       {64001, 1000, true, {}},
+      {300, 150, true, {200, 100}}, {8000, 8000, false, {200, 200}},  // exactly the bound: still a
+                                                                      // picture
+  };
+  for (const auto& c : cases) {
+    PictureCache cache;
+    const auto picture = cache.picture(jpeg_declaring(c.width, c.height, c.progressive));
+    EXPECT_EQ(picture.size, c.drawn) << c.width << " x " << c.height;
+    if (c.drawn.isEmpty()) {
+      EXPECT_EQ(picture.image, nullptr);
+    }
   }
 }
 
