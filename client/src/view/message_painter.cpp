@@ -1,5 +1,6 @@
 #include "message_painter.hpp"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -39,22 +40,40 @@ int lay_out(QTextLayout& layout, int width, qreal step) {
   return static_cast<int>(std::ceil(y));
 }
 
+// QTextLayout breaks lines only at U+2028: every mandatory break of the text (CR LF, LF, CR,
+// NEL, VT, FF, U+2029) becomes one, so each starts a new line and an empty line stays.
+QString with_line_breaks(QString text) {
+  text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  for (const char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2029'}) {
+    text.replace(QChar(c), QChar::LineSeparator);
+  }
+  return text;
+}
+
 }  // namespace
 
 MessagePainter::MessagePainter()
     : author_font_(theme::font(15)), time_font_(theme::font(12)), body_font_(theme::font(15)) {}
 
 MessagePainter::Parts MessagePainter::parts(const ChatMessage& message, const ImageCache& images,
-                                            PictureCache& pictures) const {
+                                            PictureCache& pictures,
+                                            std::optional<qreal> device_pixel_ratio) const {
   Parts p{to_qt(message.user.name),
           to_qt(time_text(message.timestamp)),
-          to_qt(message_body(message.content)),
+          with_line_breaks(to_qt(message_body(message.content))),
           {},
           0};
   for (const auto address : image_addresses(message.content)) {
     const auto it = images.find(address);
     const bool cached = it != images.end();
-    const auto picture = cached ? pictures.picture(it->second) : pictures.placeholder();
+    PictureCache::Picture picture{};
+    if (!device_pixel_ratio) {
+      picture.size = cached ? pictures.size(it->second) : pictures.placeholder_size();
+    } else if (cached) {
+      picture = pictures.picture(it->second, *device_pixel_ratio);
+    } else {
+      picture = pictures.placeholder(*device_pixel_ratio);
+    }
     const int box = cached ? picture_width : placeholder_width;
     p.pictures.push_back({picture.image, box, picture.size});
     p.picture_row_height = std::max(p.picture_row_height, p.pictures.back().size.height());
@@ -69,7 +88,7 @@ int MessagePainter::body_height(const QString& body, int width) const {
 
 int MessagePainter::height(const ChatMessage& message, int width, const ImageCache& images,
                            PictureCache& pictures) const {
-  const Parts p = parts(message, images, pictures);
+  const Parts p = parts(message, images, pictures, std::nullopt);
   const int inner = std::max(1, width - 2 * padding_x);
   int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
   if (!p.body.isEmpty()) h += column_spacing + body_height(p.body, inner);
@@ -79,22 +98,27 @@ int MessagePainter::height(const ChatMessage& message, int width, const ImageCac
 
 void MessagePainter::paint(QPainter& painter, const QRect& box, const ChatMessage& message,
                            const ImageCache& images, PictureCache& pictures) const {
-  const Parts p = parts(message, images, pictures);
+  const Parts p = parts(message, images, pictures, painter.device()->devicePixelRatioF());
   const int inner = std::max(1, box.width() - 2 * padding_x);
   const int left = box.left() + padding_x;
   int y = box.top() + padding_y;
 
-  // Header: author and time, centred on one line.
+  // Header: author and time, centred on one line. The time keeps its room; a long author name
+  // gives way with an ellipsis.
   const int header = static_cast<int>(std::ceil(line_height(author_font_)));
+  const int time_width = QFontMetrics(time_font_).horizontalAdvance(p.time);
+  const QString author =
+      QFontMetrics(author_font_)
+          .elidedText(p.author, Qt::ElideRight, std::max(0, inner - header_spacing - time_width));
   painter.setFont(author_font_);
   painter.setPen(theme::author);
   const QRect author_rect(left, y, inner, header);
   QRect used;
-  painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, p.author,
+  painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, author,
                    &used);
   painter.setFont(time_font_);
   painter.setPen(theme::time);
-  const int time_left = (p.author.isEmpty() ? left : used.right() + 1) + header_spacing;
+  const int time_left = (author.isEmpty() ? left : used.right() + 1) + header_spacing;
   painter.drawText(QRect(time_left, y, std::max(0, left + inner - time_left), header),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, p.time);
   y += header;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "chat_message.hpp"
@@ -13,8 +14,10 @@ class QPainter;
 
 namespace client::ui {
 
-// Lays out and draws one chat message: the author and the time, the body (the text without its
-// image tags, wrapped at word boundaries), and a row of its pictures or their placeholders.
+// Lays out and draws one chat message: the author and the time (the author shortened with an
+// ellipsis when the time would not fit beside it), the body (the text without its image tags;
+// each line break starts a new line and long lines wrap at word boundaries), and a row of its
+// pictures or their placeholders, drawn from pixels decoded for the painter's device.
 class MessagePainter {
  public:
   MessagePainter();
@@ -40,7 +43,9 @@ class MessagePainter {
     std::vector<Picture> pictures;
     int picture_row_height = 0;
   };
-  Parts parts(const ChatMessage& message, const ImageCache& images, PictureCache& pictures) const;
+  // Without a device pixel ratio only sizes are looked up: measuring decodes nothing.
+  Parts parts(const ChatMessage& message, const ImageCache& images, PictureCache& pictures,
+              std::optional<qreal> device_pixel_ratio) const;
   int body_height(const QString& body, int width) const;
 
   QFont author_font_;

@@ -12,7 +12,7 @@
 namespace client::ui {
 namespace {
 
-// Reads `bytes` as a picture at `size` (already scaled to the width shown).
+// Reads `bytes` as a picture at `size` in device pixels.
 QImage decode(const std::string& bytes, QSize size) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -29,14 +29,22 @@ QSize fit_width(QSize size, int width) {
   return {width, std::max(1, size.height() * width / size.width())};
 }
 
-// The size a picture will be drawn at, from its header alone; empty when it is none or too large.
+// The pixels needed to draw `natural` at the logical `shown` size on a display of `ratio`: more
+// than the picture has gains nothing.
+QSize device_size(QSize natural, QSize shown, qreal ratio) {
+  const QSize wanted = (QSizeF(shown) * ratio).toSize();
+  if (wanted.width() >= natural.width() || wanted.height() >= natural.height()) return natural;
+  return wanted.expandedTo({1, 1});
+}
+
+// The size the header declares; empty when it is none or larger than `max_picture_pixels`.
 QSize header_size(const std::string& bytes) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   const QSize declared = QImageReader(&buffer).size();
   if (qint64{declared.width()} * declared.height() > max_picture_pixels) return {};
-  return fit_width(declared, picture_width);
+  return declared;
 }
 
 }  // namespace
@@ -46,6 +54,7 @@ QSize header_size(const std::string& bytes) {
 struct PictureCache::Mailbox {
   struct Decoded {
     std::shared_ptr<const std::string> bytes;
+    qreal ratio;
     QImage image;
   };
   std::mutex mutex;
@@ -62,36 +71,48 @@ void PictureCache::on_decoded(std::function<void()> callback) {
   mailbox_->callback = std::move(callback);
 }
 
-PictureCache::Picture PictureCache::picture(const ImageHandle& handle) {
+PictureCache::Entry& PictureCache::entry(const ImageHandle& handle) {
   auto it = entries_.find(handle.id());
   if (it == entries_.end()) {
-    Entry entry{handle.bytes, header_size(*handle.bytes), std::nullopt};
-    if (entry.size.isEmpty()) {
-      entry.image = QImage();  // no picture: nothing to decode
-    } else {
-      QThreadPool::globalInstance()->start(
-          [bytes = handle.bytes, size = entry.size, weak = std::weak_ptr<Mailbox>(mailbox_)] {
-            QImage image = decode(*bytes, size);
-            const auto mailbox = weak.lock();
-            if (!mailbox) return;
-            std::lock_guard lock(mailbox->mutex);
-            mailbox->decoded.push_back({bytes, std::move(image)});
-            if (std::exchange(mailbox->collection_posted, true)) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak] {
-                  if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) {
-                    mailbox->callback();
-                  }
-                },
-                Qt::QueuedConnection);
-          });
-    }
+    const QSize natural = header_size(*handle.bytes);
+    Entry entry{handle.bytes, natural, fit_width(natural, picture_width), 0, std::nullopt};
+    if (entry.size.isEmpty()) entry.image = QImage();  // no picture: nothing to decode
     it = entries_.emplace(handle.id(), std::move(entry)).first;
   }
+  return it->second;
+}
+
+QSize PictureCache::size(const ImageHandle& handle) {
+  return entry(handle).size;
+}
+
+void PictureCache::start_decoding(Entry& entry, qreal ratio) {
+  entry.ratio = ratio;
+  QThreadPool::globalInstance()->start([bytes = entry.bytes, ratio,
+                                        size = device_size(entry.natural, entry.size, ratio),
+                                        weak = std::weak_ptr<Mailbox>(mailbox_)] {
+    QImage image = decode(*bytes, size);
+    const auto mailbox = weak.lock();
+    if (!mailbox) return;
+    std::lock_guard lock(mailbox->mutex);
+    mailbox->decoded.push_back({bytes, ratio, std::move(image)});
+    if (std::exchange(mailbox->collection_posted, true)) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+          if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) mailbox->callback();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+PictureCache::Picture PictureCache::picture(const ImageHandle& handle, qreal device_pixel_ratio) {
+  Entry& found = entry(handle);
+  if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
+    start_decoding(found, device_pixel_ratio);
+  }
   take_decoded();
-  const Entry& entry = it->second;
-  return {entry.size, entry.image && !entry.image->isNull() ? &*entry.image : nullptr};
+  return {found.size, found.image && !found.image->isNull() ? &*found.image : nullptr};
 }
 
 void PictureCache::take_decoded() {
@@ -104,17 +125,31 @@ void PictureCache::take_decoded() {
   for (auto& result : arrived) {
     const auto it = entries_.find(result.bytes.get());
     // The same bytes: an entry pruned meanwhile cannot have lent its id to another picture,
-    // since the result itself kept those bytes alive.
-    if (it != entries_.end() && it->second.bytes == result.bytes) {
-      it->second.image = std::move(result.image);
-    }
+    // since the result itself kept those bytes alive. A result for a ratio no longer wanted
+    // only fills a gap; it never replaces the picture at the wanted ratio.
+    if (it == entries_.end() || it->second.bytes != result.bytes) continue;
+    Entry& entry = it->second;
+    if (result.ratio == entry.ratio || !entry.image) entry.image = std::move(result.image);
   }
 }
 
-PictureCache::Picture PictureCache::placeholder() {
-  if (!placeholder_) placeholder_ = QImage(QStringLiteral("assets/loading_image.png"));
+QSize PictureCache::placeholder_size() {
+  if (!placeholder_natural_) {
+    placeholder_natural_ = QImageReader(QString::fromLatin1(placeholder_path)).size();
+  }
+  return fit_width(*placeholder_natural_, placeholder_width);
+}
+
+PictureCache::Picture PictureCache::placeholder(qreal device_pixel_ratio) {
+  const QSize size = placeholder_size();
+  if (!placeholder_ || placeholder_ratio_ != device_pixel_ratio) {
+    QImageReader reader(QString::fromLatin1(placeholder_path));
+    reader.setScaledSize(device_size(*placeholder_natural_, size, device_pixel_ratio));
+    placeholder_ = reader.read();
+    placeholder_ratio_ = device_pixel_ratio;
+  }
   if (placeholder_->isNull()) return {{}, nullptr};
-  return {fit_width(placeholder_->size(), placeholder_width), &*placeholder_};
+  return {size, &*placeholder_};
 }
 
 void PictureCache::prune(const ImageCache& images) {

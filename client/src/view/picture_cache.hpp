@@ -20,17 +20,21 @@ inline constexpr int placeholder_width = 20;
 // small scale.
 inline constexpr qint64 max_picture_pixels = 64'000'000;
 
+// Shown while a picture is downloading; relative to the working directory.
+inline constexpr const char* placeholder_path = "assets/loading_image.png";
+
 // Pictures for the history, each decoded once per downloaded handle, and the placeholder shown
 // while a download is under way. A picture's size is read from its header at once, so layout
-// never waits; its pixels are decoded on a worker thread, at no more than the width they are
-// shown at and within Qt's allocation limit, so a huge or hostile picture never stalls the
-// interface. Bytes that do not decode, and pictures beyond `max_picture_pixels`, are drawn as
-// nothing.
+// never waits; its pixels are decoded on a worker thread, at the size they are shown at in device
+// pixels (twice the logical size on a display scaled by 2, never more than the picture has) and
+// within Qt's allocation limit, so a huge or hostile picture never stalls the interface and a
+// scaled display stays sharp. Bytes that do not decode, and pictures beyond `max_picture_pixels`,
+// are drawn as nothing.
 class PictureCache {
  public:
   struct Picture {
-    QSize size;           // as it will be drawn at most; empty when the bytes are no picture
-    const QImage* image;  // null while decoding, or when decoding failed
+    QSize size;           // logical size drawn at most; empty when the bytes are no picture
+    const QImage* image;  // in device pixels; null while decoding, or when decoding failed
   };
 
   PictureCache();
@@ -41,11 +45,18 @@ class PictureCache {
   // Runs on the GUI thread whenever decoded pictures have arrived.
   void on_decoded(std::function<void()> callback);
 
-  // The picture of `handle`; the first call starts its decoding.
-  Picture picture(const ImageHandle& handle);
+  // The logical size of `handle`'s picture, from its header alone; starts no decoding.
+  QSize size(const ImageHandle& handle);
 
-  // "assets/loading_image.png" from the working directory, read once.
-  Picture placeholder();
+  // The picture of `handle` for a display of `device_pixel_ratio`; the first call for a ratio
+  // starts its decoding, and the picture at the previous ratio is shown until it is done.
+  Picture picture(const ImageHandle& handle, qreal device_pixel_ratio = 1);
+
+  // The placeholder's logical size (empty when the file cannot be read).
+  QSize placeholder_size();
+
+  // The placeholder file for a display of `device_pixel_ratio`, read again when the ratio changes.
+  Picture placeholder(qreal device_pixel_ratio = 1);
 
   // Forgets pictures whose handles are no longer in `images`.
   void prune(const ImageCache& images);
@@ -53,14 +64,20 @@ class PictureCache {
  private:
   struct Entry {
     std::shared_ptr<const std::string> bytes;  // keeps the id unique while cached
-    QSize size;
-    std::optional<QImage> image;  // set once decoding has ended
+    QSize natural;                             // as the header says
+    QSize size;                                // logical, fitted to the shown width
+    qreal ratio = 0;                           // of the latest decoding started; 0: none
+    std::optional<QImage> image;               // set once a decoding has ended
   };
   struct Mailbox;
+  Entry& entry(const ImageHandle& handle);
+  void start_decoding(Entry& entry, qreal ratio);
   void take_decoded();
 
   std::unordered_map<const void*, Entry> entries_;
   std::optional<QImage> placeholder_;
+  std::optional<QSize> placeholder_natural_;  // from the file's header, read once
+  qreal placeholder_ratio_ = 0;
   std::shared_ptr<Mailbox> mailbox_;
 };
 

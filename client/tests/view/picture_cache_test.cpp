@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "picture_cache.hpp"
@@ -37,6 +39,61 @@ TEST(PictureCache, WidePicturesAreDecodedScaledToTheShownWidth) {
   EXPECT_EQ(cache.picture(handle).size, QSize(200, 50));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cache.picture(handle).image != nullptr; }, 10'000));
   EXPECT_EQ(cache.picture(handle).image->size(), QSize(200, 50));
+}
+
+TEST(PictureCache, ScaledDisplaysGetDevicePixelsUpToWhatThePictureHas) {
+  PictureCache cache;
+  const struct {
+    QSize natural;
+    qreal ratio;
+    QSize shown;
+    QSize decoded;
+  } cases[] = {
+      {{4000, 1000}, 2, {200, 50}, {400, 100}},
+      {{4000, 1000}, 1.5, {200, 50}, {300, 75}},
+      {{300, 150}, 2, {200, 100}, {300, 150}},  // no more pixels than the picture has
+      {{96, 64}, 2, {96, 64}, {96, 64}},
+  };
+  for (const auto& c : cases) {
+    const auto handle = png(c.natural.width(), c.natural.height());
+    EXPECT_EQ(cache.size(handle), c.shown);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return cache.picture(handle, c.ratio).image != nullptr; }, 10'000));
+    EXPECT_EQ(cache.picture(handle, c.ratio).size, c.shown);
+    EXPECT_EQ(cache.picture(handle, c.ratio).image->size(), c.decoded) << c.natural.width();
+  }
+}
+
+TEST(PictureCache, AChangedRatioDecodesAgainAndShowsTheOldPixelsMeanwhile) {
+  PictureCache cache;
+  const auto handle = png(800, 400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cache.picture(handle, 1).image != nullptr; }, 10'000));
+  EXPECT_NE(cache.picture(handle, 2).image, nullptr);  // the old pixels until the new ones come
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return cache.picture(handle, 2).image->size() == QSize(400, 200); }, 10'000));
+}
+
+TEST(PictureCache, ThePlaceholderIsReadAtTheDevicePixelWidth) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("assets"));
+  QImage file(64, 64, QImage::Format_ARGB32);
+  file.fill(Qt::gray);
+  ASSERT_TRUE(file.save(dir.filePath("assets/loading_image.png")));
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+
+  PictureCache cache;
+  EXPECT_EQ(cache.placeholder_size(), QSize(20, 20));
+  const auto at_one = cache.placeholder(1);
+  ASSERT_NE(at_one.image, nullptr);
+  EXPECT_EQ(at_one.size, QSize(20, 20));
+  EXPECT_EQ(at_one.image->size(), QSize(20, 20));
+  const auto at_two = cache.placeholder(2);
+  ASSERT_NE(at_two.image, nullptr);
+  EXPECT_EQ(at_two.size, QSize(20, 20));
+  EXPECT_EQ(at_two.image->size(), QSize(40, 40));
+  QDir::setCurrent(before);
 }
 
 TEST(PictureCache, BytesThatAreNoPictureAreDrawnAsNothing) {

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "message_painter.hpp"
+
+namespace client::ui {
+namespace {
+
+ChatMessage message_of(std::string author, std::string content) {
+  return {.id = 1,
+          .user = {.name = std::move(author)},
+          .channel_id = 1,
+          .timestamp = *protocol::Timestamp::from_civil(2024, 5, 6, 7, 8, 9),
+          .content = std::move(content)};
+}
+
+class MessagePainterTest : public testing::Test {
+ protected:
+  int height(const std::string& content, int width = 600) {
+    return painter.height(message_of("ann", content), width, images, pictures);
+  }
+
+  // Paints the message on black.
+  QImage paint(const ChatMessage& message, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    painter.paint(p, QRect(0, 0, width, height), message, images, pictures);
+    return image;
+  }
+
+  MessagePainter painter;
+  ImageCache images;
+  PictureCache pictures;
+};
+
+// The header alone is 8 + 20 (1.3 x 15, rounded up) + 8; a body adds the spacing 4 and 19.5 per
+// line.
+constexpr int header_only = 36;
+int with_body_lines(int lines) {
+  return header_only + 4 + static_cast<int>(std::ceil(lines * 19.5));
+}
+
+TEST_F(MessagePainterTest, EachLineBreakStartsALineAndEmptyLinesStay) {
+  const struct {
+    const char* content;
+    int lines;
+  } cases[] = {
+      {"line one", 1},
+      {"line one\nline two", 2},
+      {"line one\nline two\n\nline four", 4},  // the empty line stays
+      {"one\r\ntwo", 2},                       // CR LF is one break
+      {"one\rtwo\u2029three", 3},
+      {"\n\n  one  \n\n", 1},  // breaks at both ends are trimmed with the other white space
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(height(c.content), with_body_lines(c.lines)) << c.content;
+  }
+}
+
+TEST_F(MessagePainterTest, LineBreaksGiveMoreLinesThanTheSameTextWithoutThem) {
+  EXPECT_EQ(height("line one line two  line four"), with_body_lines(1));
+  EXPECT_GT(height("line one\nline two\n\nline four"), height("line one line two  line four"));
+  // Wrapping still applies inside each line.
+  const std::string long_line(200, 'w');
+  EXPECT_GT(height(long_line + "\nshort", 300), height(long_line, 300) + 15);
+}
+
+// Counts pixels in the time's grey (red, green and blue equal, not black) and in the author's
+// blue (blue well above red).
+struct Inks {
+  int grey = 0;
+  int blue = 0;
+};
+Inks inks(const QImage& image) {
+  Inks found;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 40 && std::abs(c.red() - c.blue()) < 6) ++found.grey;
+      if (c.blue() > c.red() + 40) ++found.blue;
+    }
+  }
+  return found;
+}
+
+TEST_F(MessagePainterTest, ALongAuthorIsElidedSoTheTimeStaysVisible) {
+  const Inks short_name = inks(paint(message_of("ann", ""), 400, 36));
+  const Inks long_name = inks(paint(message_of(std::string(500, 'W'), ""), 400, 36));
+  ASSERT_GT(short_name.grey, 50);
+  EXPECT_GT(long_name.grey, short_name.grey * 3 / 4);  // the whole time is there
+  EXPECT_GT(long_name.blue, short_name.blue);          // and as much of the name as fits
+}
+
+}  // namespace
+}  // namespace client::ui
