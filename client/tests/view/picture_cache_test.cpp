@@ -30,7 +30,8 @@ TEST(PictureCache, SizeAtOnceAndPixelsFromAWorker) {
   EXPECT_EQ(cache.picture(handle).size, QSize(96, 64));  // narrower than 200: its own size
   ASSERT_TRUE(QTest::qWaitFor([&] { return cache.picture(handle).image != nullptr; }, 10'000));
   EXPECT_EQ(cache.picture(handle).image->size(), QSize(96, 64));
-  EXPECT_GE(notified, 1);
+  // The pixels may be taken before the queued notice has run: it comes all the same.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notified >= 1; }, 10'000));
 }
 
 TEST(PictureCache, WidePicturesAreDecodedScaledToTheShownWidth) {
