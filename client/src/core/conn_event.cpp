@@ -1,14 +1,18 @@
 #include "conn_event.hpp"
 
+#include "overloaded.hpp"
 #include "protocol/debug_text.hpp"
 
 namespace client {
 
 std::string debug_text(const ExitType& reason) {
-  if (const auto* error = std::get_if<exit_type::UndefinedError>(&reason)) {
-    return "UndefinedError(" + protocol::debug_quoted(error->text) + ")";
-  }
-  return "SocketClosed";
+  return std::visit(overloaded{
+                        [](const exit_type::SocketClosed&) { return std::string("SocketClosed"); },
+                        [](const exit_type::UndefinedError& error) {
+                          return "UndefinedError(" + protocol::debug_quoted(error.text) + ")";
+                        },
+                    },
+                    reason);
 }
 
 }  // namespace client

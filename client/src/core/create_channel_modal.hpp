@@ -3,18 +3,7 @@
 #include <string>
 #include <variant>
 
-namespace client {
-struct State;
-}
-
 namespace client::ui {
-
-// The open create-channel dialog.
-struct CreateChannelModal {
-  std::string name;
-  bool is_private = false;  // no control changes it
-  friend bool operator==(const CreateChannelModal&, const CreateChannelModal&) = default;
-};
 
 namespace modal_message {
 struct ChannelNameChanged {
@@ -32,7 +21,30 @@ struct Cancel {
 using ModalMessage =
     std::variant<modal_message::ChannelNameChanged, modal_message::Create, modal_message::Cancel>;
 
-// Carries out one dialog message on the State; ignored while no dialog is open.
-void handle_modal_message(State& state, ModalMessage message);
+// What one dialog message comes to; update carries it out.
+namespace modal_outcome {
+struct Stay {  // the dialog stays open (its name may have changed)
+  friend bool operator==(const Stay&, const Stay&) = default;
+};
+struct Close {
+  friend bool operator==(const Close&, const Close&) = default;
+};
+struct Create {  // ask the server for this channel, then close
+  std::string name;
+  bool is_private = false;
+  friend bool operator==(const Create&, const Create&) = default;
+};
+}  // namespace modal_outcome
+
+using ModalOutcome = std::variant<modal_outcome::Stay, modal_outcome::Close, modal_outcome::Create>;
+
+// The open create-channel dialog.
+struct CreateChannelModal {
+  std::string name;
+  bool is_private = false;  // no control changes it
+  friend bool operator==(const CreateChannelModal&, const CreateChannelModal&) = default;
+
+  ModalOutcome update(ModalMessage message);
+};
 
 }  // namespace client::ui

@@ -5,6 +5,8 @@
 #include <map>
 #include <variant>
 
+#include "overloaded.hpp"
+
 namespace client {
 namespace {
 
@@ -262,13 +264,19 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
     if (end == std::string_view::npos) end = text.size();
     ++number;
     LineResult line = read_line(text.substr(start, end - start), subs);
-    if (std::holds_alternative<Malformed>(line)) {
+    const bool malformed = std::visit(overloaded{
+                                          [](Skipped) { return false; },
+                                          [&](DotenvEntry& entry) {
+                                            subs.earlier.insert_or_assign(entry.name, entry.value);
+                                            result.entries.push_back(std::move(entry));
+                                            return false;
+                                          },
+                                          [](Malformed) { return true; },
+                                      },
+                                      line);
+    if (malformed) {
       result.malformed_line = number;
       break;
-    }
-    if (auto* entry = std::get_if<DotenvEntry>(&line)) {
-      subs.earlier.insert_or_assign(entry->name, entry->value);
-      result.entries.push_back(std::move(*entry));
     }
     start = end + 1;
   }

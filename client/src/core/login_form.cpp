@@ -1,23 +1,27 @@
 #include "login_form.hpp"
 
+#include "overloaded.hpp"
+
 namespace client::ui {
 
 AuthComponent::Outcome AuthComponent::update(LoginMessage message) {
   return std::visit(
-      [this](auto&& m) -> Outcome {
-        using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, login_message::UsernameChanged>) {
-          username = std::move(m.text);
-        } else if constexpr (std::is_same_v<M, login_message::PasswordChanged>) {
-          password = std::move(m.text);
-        } else if constexpr (std::is_same_v<M, login_message::UsernameSubmitted>) {
-          return Task::of(action::FocusNext{});
-        } else if (!username.empty() && !password.empty()) {
-          return LoginRequest{username, password};  // copies: the form keeps its texts
-        }
-        return std::monostate{};
+      overloaded{
+          [this](login_message::UsernameChanged& m) -> Outcome {
+            username = std::move(m.text);
+            return std::monostate{};
+          },
+          [this](login_message::PasswordChanged& m) -> Outcome {
+            password = std::move(m.text);
+            return std::monostate{};
+          },
+          [](login_message::UsernameSubmitted) -> Outcome { return Task::of(action::FocusNext{}); },
+          [this](login_message::Submit) -> Outcome {
+            if (username.empty() || password.empty()) return std::monostate{};
+            return LoginRequest{username, password};  // the form keeps its texts
+          },
       },
-      std::move(message));
+      message);
 }
 
 }  // namespace client::ui

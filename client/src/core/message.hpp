@@ -8,19 +8,9 @@
 #include "conn_event.hpp"
 #include "create_channel_modal.hpp"
 #include "login_form.hpp"
+#include "login_outcome.hpp"
 
 namespace client::ui {
-
-// The answer of the login request: a token or an error text.
-struct LoginToken {
-  std::string token;
-  friend bool operator==(const LoginToken&, const LoginToken&) = default;
-};
-struct LoginFailure {
-  std::string message;
-  friend bool operator==(const LoginFailure&, const LoginFailure&) = default;
-};
-using LoginOutcome = std::variant<LoginToken, LoginFailure>;
 
 // Everything that reaches the State goes through update as one of these.
 namespace msg {

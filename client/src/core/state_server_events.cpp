@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console.hpp"
+#include "overloaded.hpp"
 #include "protocol/debug_text.hpp"
 #include "state.hpp"
 
@@ -21,55 +22,56 @@ std::string member_lines(const protocol::Member& member) {
 
 Task State::apply_conn_event(ConnEvent event) {
   return std::visit(
-      [this](auto&& e) -> Task {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, conn_event::SenderReady>) {
-          sender = std::move(e.sender);
-          return Task::none();
-        } else if constexpr (std::is_same_v<E, conn_event::Packet>) {
-          return handle_server_packet(std::move(e.packet));
-        } else {
-          print_out("exiting with reason: " + debug_text(e.reason));
-          return Task::of(action::Exit{0});
-        }
+      overloaded{
+          [this](conn_event::SenderReady& e) {
+            sender = std::move(e.sender);
+            return Task::none();
+          },
+          [this](conn_event::Packet& e) { return handle_server_packet(std::move(e.packet)); },
+          [](const conn_event::Closed& e) {
+            print_out("exiting with reason: " + debug_text(e.reason));
+            return Task::of(action::Exit{0});
+          },
       },
-      std::move(event));
+      event);
 }
 
 Task State::handle_server_packet(protocol::ServerPacket packet) {
+  namespace server = protocol::server;
   return std::visit(
-      [this](auto&& p) -> Task {
-        using P = std::decay_t<decltype(p)>;
-        namespace server = protocol::server;
-        if constexpr (std::is_same_v<P, server::ServerData>) {
-          print_out("Server name is " + p.name);
-          if (!p.channels.empty() && channels.empty()) switch_channel(p.channels.front().id);
-          channels = std::move(p.channels);
-          members = std::move(p.members);
-          for (const auto& member : members)
-            print_err(member_lines(member));
-          return Task::none();
-        } else if constexpr (std::is_same_v<P, server::NewMessage>) {
-          Task fetches = fetch_missing_images(p.content, images);
-          message_history.push(ChatMessage{.id = p.id,
-                                           .user = std::move(p.user),
-                                           .channel_id = p.channel_id,
-                                           .timestamp = p.timestamp,
-                                           .content = std::move(p.content)});
-          return fetches;
-        } else if constexpr (std::is_same_v<P, server::LoginSuccess>) {
-          screen = Screen::Chat;
-          return Task::none();
-        } else {
-          if (p.code == protocol::Error::AuthFail) {
-            print_err("Invalid token. Restart with a working one.");
-          } else {
-            print_err("Error: " + std::string(protocol::display_name(p.code)) + ": " + p.reason);
-          }
-          return Task::none();
-        }
+      overloaded{
+          [this](server::ServerData& p) {
+            print_out("Server name is " + p.name);
+            if (!p.channels.empty() && channels.empty()) switch_channel(p.channels.front().id);
+            channels = std::move(p.channels);
+            members = std::move(p.members);
+            for (const auto& member : members)
+              print_err(member_lines(member));
+            return Task::none();
+          },
+          [this](server::NewMessage& p) {
+            Task fetches = fetch_missing_images(p.content, images);
+            message_history.push(ChatMessage{.id = p.id,
+                                             .user = std::move(p.user),
+                                             .channel_id = p.channel_id,
+                                             .timestamp = p.timestamp,
+                                             .content = std::move(p.content)});
+            return fetches;
+          },
+          [this](server::LoginSuccess) {
+            screen = Screen::Chat;
+            return Task::none();
+          },
+          [](const server::Error& p) {
+            if (p.code == protocol::Error::AuthFail) {
+              print_err("Invalid token. Restart with a working one.");
+            } else {
+              print_err("Error: " + std::string(protocol::display_name(p.code)) + ": " + p.reason);
+            }
+            return Task::none();
+          },
       },
-      std::move(packet));
+      packet);
 }
 
 }  // namespace client

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "http.hpp"
-#include "message.hpp"
+#include "login_outcome.hpp"
 
 namespace client {
 

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "create_channel_modal.hpp"
+
+namespace client::ui {
+namespace {
+
+TEST(CreateChannelModal, EachMessageSaysWhatHappens) {
+  const struct {
+    const char* name;
+    CreateChannelModal before;
+    ModalMessage message;
+    ModalOutcome outcome;
+    std::string name_after;
+  } cases[] = {
+      {"edit keeps the text as typed",
+       {},
+       modal_message::ChannelNameChanged{" a b "},
+       modal_outcome::Stay{},
+       " a b "},
+      {"edit to empty",
+       {"x", false},
+       modal_message::ChannelNameChanged{""},
+       modal_outcome::Stay{},
+       ""},
+      {"cancel", {"x", false}, modal_message::Cancel{}, modal_outcome::Close{}, "x"},
+      {"create with the name as it stands",
+       {" x ", false},
+       modal_message::Create{},
+       modal_outcome::Create{" x ", false},
+       " x "},
+      {"create with an empty name",
+       {},
+       modal_message::Create{},
+       modal_outcome::Create{"", false},
+       ""},
+      {"create carries the private flag",
+       {"p", true},
+       modal_message::Create{},
+       modal_outcome::Create{"p", true},
+       "p"},
+  };
+  for (const auto& c : cases) {
+    CreateChannelModal modal = c.before;
+    EXPECT_EQ(modal.update(c.message), c.outcome) << c.name;
+    EXPECT_EQ(modal.name, c.name_after) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace client::ui
