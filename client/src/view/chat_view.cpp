@@ -2,70 +2,66 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QScrollBar>
 
+#include "button_delegate.hpp"
 #include "history_view.hpp"
+#include "side_list_model.hpp"
 #include "theme.hpp"
 #include "widgets.hpp"
 
 namespace client::ui {
 namespace {
 
-// A fixed-width column of buttons in a vertical scroll area: the channel bar and the members.
-// The area spans the row's height and its buttons stand at the top; it scrolls when they are
-// taller than the window.
-QScrollArea* make_side_list(QWidget* parent, QVBoxLayout*& column) {
-  auto* area = new QScrollArea(parent);
-  area->setFixedWidth(140);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidgetResizable(true);
-  area->setFocusPolicy(Qt::NoFocus);
-  auto* content = new QWidget(area);
-  column = new QVBoxLayout(content);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(10);
-  column->addStretch();
-  area->setWidget(content);
-  return area;
-}
-
-// Keeps `buttons` at `count`, adding new ones before the column's trailing items.
-void resize_buttons(std::vector<QPushButton*>& buttons, std::size_t count, QVBoxLayout* column,
-                    int trailing_items) {
-  while (buttons.size() > count) {
-    delete buttons.back();
-    buttons.pop_back();
+// A fixed-width list in a vertical scroll area: the channel bar and the members. Only the
+// entries in sight are painted, each with the look of a button, so 20 000 names cost what a
+// screenful does. The area spans the row's height and its entries stand at the top; it scrolls
+// when they are taller than the window.
+class SideList : public QListView {
+ public:
+  explicit SideList(QWidget* parent) : QListView(parent) {
+    // Qt puts the spacing on both sides of each entry: 5 + 5 between two, and a margin of 5
+    // makes the padding of 10 around them.
+    setSpacing(5);
+    setViewportMargins(5, 5, 5, 5);
   }
-  while (buttons.size() < count) {
-    auto* button = make_button(QString(), column->parentWidget());
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->insertWidget(column->count() - trailing_items, button);
-    buttons.push_back(button);
-  }
-}
+};
 
-const QString selected_style =
-    QStringLiteral(
-        "QPushButton, QPushButton:disabled { background: %1; color: black; border: none; "
-        "padding: 5px 10px; }")
-        .arg(theme::selected_channel.name());
+QListView* make_side_list(SideListModel* model, QWidget* parent) {
+  auto* list = new SideList(parent);
+  list->setModel(model);
+  list->setItemDelegate(new ButtonDelegate(list));
+  list->setFixedWidth(140);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setUniformItemSizes(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setFocusPolicy(Qt::NoFocus);
+  list->setMouseTracking(true);  // hover look
+  list->viewport()->setAutoFillBackground(false);
+  return list;
+}
 
 }  // namespace
 
 ChatView::ChatView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
-  auto* channels = make_side_list(this, channel_column_);
-  add_channel_ = make_button(QStringLiteral("+"), this);
-  add_channel_->setFont(theme::font(20));
-  add_channel_->setStyleSheet(QStringLiteral("padding: 0px;"));
-  add_channel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  channel_column_->insertWidget(0, add_channel_);
-  connect(add_channel_, &QPushButton::clicked, this, [this] { dispatch_(msg::OpenModal{}); });
+  channel_model_ = new SideListModel(true, this);
+  channel_list_ = make_side_list(channel_model_, this);
+  connect(channel_list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (index.data(SideListModel::AddRole).toBool()) {
+      dispatch_(msg::OpenModal{});
+    } else if (!index.data(SideListModel::MarkedRole).toBool()) {
+      // The current channel's entry has no action.
+      dispatch_(msg::SwitchChannel{index.data(SideListModel::IdRole).value<qint64>()});
+    }
+  });
 
-  auto* members = make_side_list(this, member_column_);
+  member_model_ = new SideListModel(false, this);
+  member_list_ = make_side_list(member_model_, this);  // members react to nothing
 
   history_ = new HistoryView(this);
 
@@ -83,47 +79,17 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(20);
-  row->addWidget(channels);
+  row->addWidget(channel_list_);
   row->addLayout(chat_column, 1);
-  row->addWidget(members);
+  row->addWidget(member_list_);
 }
 
 void ChatView::render(const State& state) {
-  render_channels(state);
-  render_members(state);
+  // The models compare in place and change only when the channels or members do.
+  channel_model_->set_channels(state.channels, state.current_channel);
+  member_model_->set_members(state.members);
   render_history(state);
   set_text(*input_, state.current_message);
-}
-
-void ChatView::render_channels(const State& state) {
-  // The "+" button and the stretch stay below the channel buttons.
-  const std::size_t before = channel_buttons_.size();
-  resize_buttons(channel_buttons_, state.channels.size(), channel_column_, 2);
-  channel_ids_.resize(state.channels.size());
-  for (std::size_t i = before; i < channel_buttons_.size(); ++i) {
-    // A disabled button (the current channel's) emits nothing, so a click always means a switch.
-    connect(channel_buttons_[i], &QPushButton::clicked, this,
-            [this, i] { dispatch_(msg::SwitchChannel{channel_ids_[i]}); });
-  }
-  for (std::size_t i = 0; i < state.channels.size(); ++i) {
-    const auto& channel = state.channels[i];
-    auto* button = channel_buttons_[i];
-    channel_ids_[i] = channel.id;
-    const QString name = to_qt(channel.name);
-    if (button->text() != name) button->setText(name);
-    const bool current = channel.id == state.current_channel;
-    button->setEnabled(!current);  // the current channel's button has no action
-    const QString& style = current ? selected_style : QString();
-    if (button->styleSheet() != style) button->setStyleSheet(style);
-  }
-}
-
-void ChatView::render_members(const State& state) {
-  resize_buttons(member_buttons_, state.members.size(), member_column_, 1);
-  for (std::size_t i = 0; i < state.members.size(); ++i) {
-    member_buttons_[i]->setText(to_qt(state.members[i].username));
-    member_buttons_[i]->setEnabled(false);  // members react to nothing
-  }
 }
 
 void ChatView::render_history(const State& state) {

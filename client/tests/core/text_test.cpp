@@ -33,5 +33,27 @@ TEST(Text, RecognisesWellFormedUtf8) {
   }
 }
 
+TEST(Text, PrefixNeverCutsASequence) {
+  const struct {
+    std::string_view in;
+    std::size_t max;
+    std::string_view out;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 3, "abc"},
+      {"abcd", 2, "ab"},
+      {"a\xC3\xB6", 2, "a"},  // would split the two-byte sequence
+      {"a\xC3\xB6", 3, "a\xC3\xB6"},
+      {"\xF0\x9F\x98\x80x", 3, ""},  // a four-byte sequence does not fit at all
+      {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
+      {"a\x80\x80\x80\x80\x80"
+       "b",
+       4, "a\x80\x80\x80"},  // malformed: cut where asked
+      {"", 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf8_prefix(c.in, c.max), c.out) << c.in << " " << c.max;
+}
+
 }  // namespace
 }  // namespace client

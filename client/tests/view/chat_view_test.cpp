@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
+#include "button_delegate.hpp"
 #include "chat_view.hpp"
+#include "side_list_model.hpp"
 
 namespace client::ui {
 namespace {
@@ -24,16 +28,32 @@ class ChatViewTest : public testing::Test {
     QApplication::processEvents();
   }
 
-  // The buttons of the channel bar, top to bottom, "+" last.
-  std::vector<QPushButton*> channel_bar() {
-    std::vector<QPushButton*> buttons;
-    for (auto* b : view.findChildren<QPushButton*>()) {
-      if (b->isVisible() && b->mapTo(&view, QPoint(0, 0)).x() < 200) buttons.push_back(b);
-    }
-    std::sort(buttons.begin(), buttons.end(), [&](QPushButton* a, QPushButton* b) {
-      return a->mapTo(&view, QPoint(0, 0)).y() < b->mapTo(&view, QPoint(0, 0)).y();
+  // The side lists, left to right: the channel bar, then the members.
+  QListView& list(int which) {
+    auto lists = view.findChildren<QListView*>();
+    std::sort(lists.begin(), lists.end(), [&](QListView* a, QListView* b) {
+      return a->mapTo(&view, QPoint(0, 0)).x() < b->mapTo(&view, QPoint(0, 0)).x();
     });
-    return buttons;
+    return *lists.at(which);
+  }
+  QListView& channel_bar() { return list(0); }
+  QListView& member_list() { return list(1); }
+
+  // The texts of a list's entries, top to bottom ("+" last in the channel bar).
+  static std::vector<std::string> texts(QListView& list) {
+    std::vector<std::string> out;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+      out.push_back(list.model()->index(row, 0).data().toString().toStdString());
+    return out;
+  }
+  static bool marked(QListView& list, int row) {
+    return list.model()->index(row, 0).data(SideListModel::MarkedRole).toBool();
+  }
+  static QRect entry(QListView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0));
+  }
+  static void click(QListView& list, int row) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry(list, row).center());
   }
 
   State state;
@@ -45,25 +65,26 @@ TEST_F(ChatViewTest, TheCurrentChannelIsMarkedAndOnlyOthersSwitch) {
   state.channels = {{1, "one"}, {2, "two"}, {1, "one again"}};
   state.current_channel = 1;
   render();
-  const auto bar = channel_bar();
-  ASSERT_EQ(bar.size(), 4u);
-  EXPECT_EQ(bar[0]->text(), "one");
-  EXPECT_EQ(bar[3]->text(), "+");
-  EXPECT_FALSE(bar[0]->isEnabled());  // both buttons of the current id are marked
-  EXPECT_FALSE(bar[2]->isEnabled());
-  EXPECT_TRUE(bar[1]->isEnabled());
+  auto& bar = channel_bar();
+  EXPECT_EQ(texts(bar), (std::vector<std::string>{"one", "two", "one again", "+"}));
+  EXPECT_TRUE(marked(bar, 0));  // both entries of the current id are marked
+  EXPECT_FALSE(marked(bar, 1));
+  EXPECT_TRUE(marked(bar, 2));
 
-  QTest::mouseClick(bar[0], Qt::LeftButton);  // the marked channel: nothing
+  click(bar, 0);  // the marked channel: nothing
+  click(bar, 2);
   EXPECT_TRUE(messages.empty());
-  QTest::mouseClick(bar[1], Qt::LeftButton);
+  click(bar, 1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(std::get<msg::SwitchChannel>(messages[0]).channel_id, 2);
 
   state.current_channel = 2;  // after the update the clicked one is marked
   render();
-  EXPECT_TRUE(bar[0]->isEnabled());
-  EXPECT_FALSE(bar[1]->isEnabled());
-  QTest::mouseClick(bar[0], Qt::LeftButton);
+  EXPECT_FALSE(marked(bar, 0));
+  EXPECT_TRUE(marked(bar, 1));
+  click(bar, 1);
+  EXPECT_EQ(messages.size(), 1u);
+  click(bar, 0);
   EXPECT_EQ(std::get<msg::SwitchChannel>(messages.back()).channel_id, 1);
 }
 
@@ -71,16 +92,16 @@ TEST_F(ChatViewTest, NoChannelHasTheCurrentIdSoNoneIsMarked) {
   state.channels = {{1, "one"}, {2, "two"}};
   state.current_channel = 0;
   render();
-  for (auto* b : channel_bar())
-    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  for (int row = 0; row < 3; ++row)
+    EXPECT_FALSE(marked(channel_bar(), row)) << row;
 }
 
 TEST_F(ChatViewTest, PlusOpensTheDialogAndStandsAloneWithoutChannels) {
   render();
-  const auto bar = channel_bar();
-  ASSERT_EQ(bar.size(), 1u);
-  EXPECT_EQ(bar[0]->text(), "+");
-  QTest::mouseClick(bar[0], Qt::LeftButton);
+  auto& bar = channel_bar();
+  EXPECT_EQ(texts(bar), std::vector<std::string>{"+"});
+  EXPECT_EQ(entry(bar, 0).top(), 5);  // at the top: the padding of 10 is 5 margin + 5 spacing
+  click(bar, 0);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<msg::OpenModal>(messages[0]));
 }
@@ -90,26 +111,84 @@ TEST_F(ChatViewTest, ChannelListShrinksAndGrowsWithTheServerData) {
   render();
   state.channels = {{9, "z"}};
   render();
-  auto bar = channel_bar();
-  ASSERT_EQ(bar.size(), 2u);
-  EXPECT_EQ(bar[0]->text(), "z");
-  QTest::mouseClick(bar[0], Qt::LeftButton);
+  auto& bar = channel_bar();
+  EXPECT_EQ(texts(bar), (std::vector<std::string>{"z", "+"}));
+  click(bar, 0);
   EXPECT_EQ(std::get<msg::SwitchChannel>(messages.back()).channel_id, 9);
+  click(bar, 1);
+  EXPECT_TRUE(std::holds_alternative<msg::OpenModal>(messages.back()));
 }
 
 TEST_F(ChatViewTest, MembersReactToNothing) {
   state.members = {{1, "ann"}, {2, "bob"}};
   render();
-  int member_buttons = 0;
-  for (auto* b : view.findChildren<QPushButton*>()) {
-    if (b->text() == "ann" || b->text() == "bob") {
-      ++member_buttons;
-      EXPECT_FALSE(b->isEnabled());
-      QTest::mouseClick(b, Qt::LeftButton);
+  auto& members = member_list();
+  EXPECT_EQ(texts(members), (std::vector<std::string>{"ann", "bob"}));
+  EXPECT_FALSE(members.model()->flags(members.model()->index(0, 0)) & Qt::ItemIsEnabled);
+  click(members, 0);
+  click(members, 1);
+  EXPECT_TRUE(messages.empty());
+}
+
+// Every entry of the channel bar has one height, marked or not, the "+" too, so nothing jumps
+// when the mark moves; entries stand 10 apart.
+TEST_F(ChatViewTest, EveryChannelEntryHasOneHeight) {
+  state.channels = {{1, "one"}, {2, "two"}};
+  for (const std::int64_t current : {1, 2}) {
+    state.current_channel = current;
+    render();
+    auto& bar = channel_bar();
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(entry(bar, row).height(), side_entry_height()) << row;
+      if (row > 0) {
+        EXPECT_EQ(entry(bar, row).top() - entry(bar, row - 1).bottom() - 1, 10);
+      }
     }
   }
-  EXPECT_EQ(member_buttons, 2);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(side_entry_height(), 31);  // one line of 16 px text at 1.3, padding 5 and 5
+}
+
+// Names of any length leave both lists at 140: what does not fit is elided, and a huge name is
+// cut before it is shaped.
+TEST_F(ChatViewTest, LongNamesKeepTheWidth) {
+  const std::string huge(10'000'000, 'x');
+  state.channels = {{1, "product-announcements"}, {2, huge}};
+  state.members = {{1, std::string(40, 'm')}, {2, huge}};
+  render();
+  for (auto* list : {&channel_bar(), &member_list()}) {
+    EXPECT_EQ(list->width(), 140);
+    EXPECT_EQ(entry(*list, 0).width(), 120);
+    const QString shown = list->model()->index(1, 0).data().toString();
+    EXPECT_LE(shown.size(), 1025);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  }
+  QImage pixels(channel_bar().size(), QImage::Format_ARGB32);
+  channel_bar().render(&pixels);  // elided painting, in bounded time
+}
+
+// A chat message changes neither list: no reset, no repaint of the lists.
+TEST_F(ChatViewTest, SideListsChangeOnlyWithChannelsAndMembers) {
+  state.channels = {{1, "one"}, {2, "two"}};
+  state.members = {{1, "ann"}};
+  state.current_channel = 1;
+  render();
+  QSignalSpy channel_resets(channel_bar().model(), &QAbstractItemModel::modelReset);
+  QSignalSpy channel_changes(channel_bar().model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy member_resets(member_list().model(), &QAbstractItemModel::modelReset);
+  state.message_history.push({.id = 1,
+                              .user = {.name = "ann"},
+                              .channel_id = 1,
+                              .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 0, 0, 0),
+                              .content = "hi"});
+  render();
+  EXPECT_EQ(channel_resets.count() + channel_changes.count() + member_resets.count(), 0);
+  state.current_channel = 2;  // the mark moves: entries repaint, the list is not rebuilt
+  render();
+  EXPECT_EQ(channel_resets.count(), 0);
+  EXPECT_EQ(channel_changes.count(), 1);
+  state.members.push_back({2, "bob"});
+  render();
+  EXPECT_EQ(member_resets.count(), 1);
 }
 
 TEST_F(ChatViewTest, TheChatInputEmitsEditsAndEnterEvenWhenBlank) {
