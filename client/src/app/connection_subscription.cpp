@@ -48,16 +48,15 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
 }  // namespace
 
 std::function<void()> start_connection(const asio::any_io_executor& executor, std::string host,
-                                       std::string token, DeliverEvent deliver) {
+                                       std::string token, Console& console, DeliverEvent deliver) {
   auto running = std::make_shared<Running>(executor);
   // The completion handler holds the shared state, so the cancellation signal outlives the
   // task that listens to it.
   asio::co_spawn(running->strand,
-                 connection_task(std::move(host), std::move(token), running->events),
+                 connection_task(std::move(host), std::move(token), running->events, console),
                  asio::bind_cancellation_slot(running->cancel.slot(),
                                               [running](const std::exception_ptr&) {}));
-  asio::co_spawn(executor, pump(running->events, running->ack, std::move(deliver)),
-                 asio::detached);
+  asio::co_spawn(executor, pump(running->events, running->ack, std::move(deliver)), asio::detached);
   return [running] {
     running->events->close();
     running->ack->close();

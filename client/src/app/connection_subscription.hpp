@@ -6,6 +6,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "conn_event.hpp"
+#include "console.hpp"
 
 namespace client::app {
 
@@ -16,8 +17,9 @@ using DeliverEvent = std::function<void(ConnEvent event, std::function<void()> d
 // events one at a time and hands each to `deliver` (on a worker thread), taking the next only
 // after `done` was called for the previous: a busy interface holds the task back instead of
 // piling events up. Returns how to stop both: no more events are taken or delivered, and the
-// task is cancelled, which closes its socket.
+// task is cancelled, which closes its socket. `console` must outlive the task.
 std::function<void()> start_connection(const boost::asio::any_io_executor& executor,
-                                       std::string host, std::string token, DeliverEvent deliver);
+                                       std::string host, std::string token, Console& console,
+                                       DeliverEvent deliver);
 
 }  // namespace client::app

@@ -68,13 +68,13 @@ std::function<void()> Shell::start_connection(const std::string& token) {
   // HOST is read when a connection is first wanted; without it there is nothing to do but stop.
   const auto host = host_setting();
   if (!host) {
-    print_err(host_missing_text);
+    state_.console->err(host_missing_text);
     exit_now(2);
   }
   // Events of a stopped connection still on their way to the GUI thread are dropped there.
   auto live = std::make_shared<bool>(true);
   auto stop = app::start_connection(
-      workers_->io.get_executor(), *host, token,
+      workers_->io.get_executor(), *host, token, *state_.console,
       [this, live](ConnEvent event, std::function<void()> done) {
         // The one place where connection events cross to the GUI thread.
         program_.post([this, live, event = std::move(event), done = std::move(done)]() mutable {

@@ -1,26 +1,22 @@
 #pragma once
 
-#include <iostream>
-#include <string>
 #include <string_view>
 
 namespace client {
 
-// Diagnostics go to the console one whole line at a time, flushed at once, so that lines from
-// the GUI thread and the worker threads never mix and nothing is lost at a sudden exit.
-inline void print_line(std::ostream& out, std::string_view line) {
-  std::string text;
-  text.reserve(line.size() + 1);
-  text.append(line);
-  text.push_back('\n');
-  out << text << std::flush;
-}
+// Where the client's console lines go: progress notes to `out`, failures to `err`, each call one
+// whole line without its line feed. A thin sink on purpose: a line is finished text (any peer
+// text in it already made safe to print) before it gets here. Called from the GUI thread and the
+// connection task alike, so an implementation must take lines from several threads.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void out(std::string_view line) = 0;
+  virtual void err(std::string_view line) = 0;
+};
 
-inline void print_out(std::string_view line) {
-  print_line(std::cout, line);
-}
-inline void print_err(std::string_view line) {
-  print_line(std::cerr, line);
-}
+// The process's standard output and standard error. Each line is written whole and flushed at
+// once, so that lines from different threads never mix and nothing is lost at a sudden exit.
+Console& standard_console();
 
 }  // namespace client

@@ -8,6 +8,7 @@
 
 #include "chat_message.hpp"
 #include "conn_event.hpp"
+#include "console.hpp"
 #include "create_channel_modal.hpp"
 #include "images.hpp"
 #include "login_form.hpp"
@@ -34,6 +35,7 @@ struct State {
   std::optional<std::string> token;
   std::int64_t current_channel = 0;
   Screen screen = Screen::Login;
+  Console* console = &standard_console();  // where its console lines go; never null
 
   // Start-up: the State for `token` and the start-up task, which focuses the user-name field
   // when there is no token.

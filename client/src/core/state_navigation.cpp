@@ -19,17 +19,18 @@ std::optional<std::size_t> position_of(const std::vector<protocol::Channel>& cha
   return static_cast<std::size_t>(it - channels.begin());
 }
 
-// Asks the server for a channel's history; every failure is one line on standard error.
-void fetch_messages(const std::optional<PacketSender>& sender, std::int64_t channel_id) {
+// Asks the server for a channel's history; every failure is one console error line.
+void fetch_messages(const std::optional<PacketSender>& sender, std::int64_t channel_id,
+                    Console& console) {
   if (!sender) {
-    print_err(
+    console.err(
         "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN A "
         "SENDER IS NOT SET");
     return;
   }
   const auto error = sender->try_send(
       protocol::client::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt});
-  if (error) print_err(*error == TrySendError::Full ? "Full(..)" : "Closed(..)");
+  if (error) console.err(*error == TrySendError::Full ? "Full(..)" : "Closed(..)");
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void fetch_messages(const std::optional<PacketSender>& sender, std::int64_t chan
 void State::switch_channel(std::int64_t channel_id) {
   current_channel = channel_id;
   if (message_history.get(channel_id) != nullptr) return;  // loaded: nothing to ask for
-  fetch_messages(sender, channel_id);
+  fetch_messages(sender, channel_id, *console);
 }
 
 void State::channel_next() {
@@ -57,14 +58,14 @@ void State::channel_previous() {
 void State::send_current_message() {
   if (trim_unicode_whitespace(current_message).empty()) return;
   if (!sender) {
-    print_err("Unable to send message, sender is not yet defined.");
+    console->err("Unable to send message, sender is not yet defined.");
     return;
   }
   const auto error = sender->try_send(
       protocol::client::Message{.channel_id = current_channel, .content = current_message});
   if (error) {
-    print_err(std::string("Failed to send message: ") +
-              (*error == TrySendError::Full ? "no available capacity" : "channel closed"));
+    console->err(std::string("Failed to send message: ") +
+                 (*error == TrySendError::Full ? "no available capacity" : "channel closed"));
     return;  // the typed text stays for another try
   }
   current_message.clear();

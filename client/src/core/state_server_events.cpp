@@ -28,8 +28,8 @@ Task State::apply_conn_event(ConnEvent event) {
             return Task::none();
           },
           [this](conn_event::Packet& e) { return handle_server_packet(std::move(e.packet)); },
-          [](const conn_event::Closed& e) {
-            print_out("exiting with reason: " + debug_text(e.reason));
+          [this](const conn_event::Closed& e) {
+            console->out("exiting with reason: " + debug_text(e.reason));
             return Task::of(action::Exit{0});
           },
       },
@@ -38,40 +38,41 @@ Task State::apply_conn_event(ConnEvent event) {
 
 Task State::handle_server_packet(protocol::ServerPacket packet) {
   namespace server = protocol::server;
-  return std::visit(
-      overloaded{
-          [this](server::ServerData& p) {
-            print_out("Server name is " + p.name);
-            if (!p.channels.empty() && channels.empty()) switch_channel(p.channels.front().id);
-            channels = std::move(p.channels);
-            members = std::move(p.members);
-            for (const auto& member : members)
-              print_err(member_lines(member));
-            return Task::none();
-          },
-          [this](server::NewMessage& p) {
-            Task fetches = fetch_missing_images(p.content, images);
-            message_history.push(ChatMessage{.id = p.id,
-                                             .user = std::move(p.user),
-                                             .channel_id = p.channel_id,
-                                             .timestamp = p.timestamp,
-                                             .content = std::move(p.content)});
-            return fetches;
-          },
-          [this](server::LoginSuccess) {
-            screen = Screen::Chat;
-            return Task::none();
-          },
-          [](const server::Error& p) {
-            if (p.code == protocol::Error::AuthFail) {
-              print_err("Invalid token. Restart with a working one.");
-            } else {
-              print_err("Error: " + std::string(protocol::display_name(p.code)) + ": " + p.reason);
-            }
-            return Task::none();
-          },
-      },
-      packet);
+  return std::visit(overloaded{
+                        [this](server::ServerData& p) {
+                          console->out("Server name is " + p.name);
+                          if (!p.channels.empty() && channels.empty())
+                            switch_channel(p.channels.front().id);
+                          channels = std::move(p.channels);
+                          members = std::move(p.members);
+                          for (const auto& member : members)
+                            console->err(member_lines(member));
+                          return Task::none();
+                        },
+                        [this](server::NewMessage& p) {
+                          Task fetches = fetch_missing_images(p.content, images);
+                          message_history.push(ChatMessage{.id = p.id,
+                                                           .user = std::move(p.user),
+                                                           .channel_id = p.channel_id,
+                                                           .timestamp = p.timestamp,
+                                                           .content = std::move(p.content)});
+                          return fetches;
+                        },
+                        [this](server::LoginSuccess) {
+                          screen = Screen::Chat;
+                          return Task::none();
+                        },
+                        [this](const server::Error& p) {
+                          if (p.code == protocol::Error::AuthFail) {
+                            console->err("Invalid token. Restart with a working one.");
+                          } else {
+                            console->err("Error: " + std::string(protocol::display_name(p.code)) +
+                                         ": " + p.reason);
+                          }
+                          return Task::none();
+                        },
+                    },
+                    packet);
 }
 
 }  // namespace client

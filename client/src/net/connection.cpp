@@ -208,7 +208,7 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
 awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel& wake,
-                         EventChannel& events) {
+                         EventChannel& events, Console& console) {
   protocol::JsonReader reader;
   Input input;
   InputItem pending_input;
@@ -237,7 +237,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
     if (has_input && (!has_packet || coin(generator))) {
       const auto item = std::exchange(pending_input, std::monostate{});
       if (const auto* line = std::get_if<InputLine>(&item)) {
-        co_await handle_packet(line->text, events, reader);
+        co_await handle_packet(line->text, events, reader, console);
         continue;
       }
       auto reason = std::get<ExitType>(item);
@@ -246,7 +246,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
     }
     const auto item = std::exchange(pending_packet, std::monostate{});
     if (const auto* packet = std::get_if<protocol::ClientPacket>(&item)) {
-      co_await send_packet(socket, *packet);
+      co_await send_packet(socket, *packet, console);
       continue;
     }
     co_return;  // every sender is gone
@@ -254,8 +254,8 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
 }
 
 awaitable<void> run_connection(const std::string& host, const std::string& token,
-                               EventChannel& events) {
-  print_out("Establishing connection to " + host + "...");
+                               EventChannel& events, Console& console) {
+  console.out("Establishing connection to " + host + "...");
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
     auto text = endpoints.error();
@@ -282,8 +282,8 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   ConnEvent ready = conn_event::SenderReady{std::move(sender)};
   co_await send_event(events, std::move(ready));
   const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
-  co_await send_packet(socket, authenticate);
-  co_await exchange(socket, queue, wakeup.channel(), events);
+  co_await send_packet(socket, authenticate, console);
+  co_await exchange(socket, queue, wakeup.channel(), events, console);
 }
 
 }  // namespace
@@ -295,12 +295,12 @@ std::optional<std::string> host_setting() {
 }
 
 awaitable<void> connection_task(std::string host, std::string token,
-                                std::shared_ptr<EventChannel> events) {
+                                std::shared_ptr<EventChannel> events, Console& console) {
   // Once the runtime cancels the task, its next co_await throws operation_aborted (the
   // coroutine default); the unwinding closes the socket and nothing more is reported.
   std::string failure;
   try {
-    co_await run_connection(host, token, *events);
+    co_await run_connection(host, token, *events, console);
     co_return;
   } catch (const boost::system::system_error& error) {
     if (error.code() == asio::error::operation_aborted) co_return;
@@ -312,17 +312,18 @@ awaitable<void> connection_task(std::string host, std::string token,
 }
 
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                              protocol::JsonReader& reader) {
+                              protocol::JsonReader& reader, Console& console) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) {
-    print_err("Bad JSON: " + std::string(line));
+    console.err("Bad JSON: " + std::string(line));
     co_return;
   }
   ConnEvent event = conn_event::Packet{std::move(packet).value()};
   co_await send_event(events, std::move(event));
 }
 
-awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet) {
+awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet,
+                            Console& console) {
   std::string line;
   line.reserve(first_write_capacity);
   protocol::write_json(line, packet);
@@ -335,7 +336,7 @@ awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& p
     if (ec == asio::error::operation_aborted) co_return;  // the task is being cancelled
     if (!ec && count == 0) ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
     if (ec) {
-      print_err("Error in writer: " + debug_text(ec));
+      console.err("Error in writer: " + debug_text(ec));
       co_return;
     }
     written += count;

@@ -11,6 +11,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "conn_event.hpp"
+#include "console.hpp"
 #include "protocol/json.hpp"
 #include "protocol/packets.hpp"
 
@@ -35,18 +36,20 @@ std::optional<std::string> host_setting();
 // SenderReady, Packet and a last Closed on `events`.
 //
 // Honours terminal cancellation (bound to the completion handler by the caller): the task ends
-// at its next wait and closes the socket, without sending Closed.
+// at its next wait and closes the socket, without sending Closed. Its console lines go to
+// `console`, which must outlive the task.
 boost::asio::awaitable<void> connection_task(std::string host, std::string token,
-                                             std::shared_ptr<EventChannel> events);
+                                             std::shared_ptr<EventChannel> events,
+                                             Console& console);
 
 // Decodes one server line and reports it as a Packet, or prints "Bad JSON: {line}".
 boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                                           protocol::JsonReader& reader);
+                                           protocol::JsonReader& reader, Console& console);
 
 // Writes `packet` as one line of compact JSON. A failed write is printed, never returned: the
 // reading side notices a broken connection.
 boost::asio::awaitable<void> send_packet(boost::asio::ip::tcp::socket& socket,
-                                         const protocol::ClientPacket& packet);
+                                         const protocol::ClientPacket& packet, Console& console);
 
 // For example `ErrorCode { category: "system", value: 32, message: "Broken pipe" }`.
 std::string debug_text(const boost::system::error_code& error);

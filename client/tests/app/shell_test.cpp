@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "environment.hpp"
+#include "recording_console.hpp"
 #include "shell.hpp"
 #include "view.hpp"
 
@@ -94,6 +95,7 @@ class ShellTest : public ::testing::Test {
  protected:
   void start(std::optional<std::string> token) {
     auto [state, startup] = State::create(std::move(token));
+    state.console = &console_;
     shell_ = std::make_unique<Shell>(std::move(state));
     shell_->start(std::move(startup));
     QApplication::setActiveWindow(&shell_->window());
@@ -112,6 +114,7 @@ class ShellTest : public ::testing::Test {
     press(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
   }
 
+  testing::RecordingConsole console_;  // outlives the shell and its connection tasks
   std::unique_ptr<Shell> shell_;
 };
 
@@ -131,17 +134,17 @@ TEST_F(ShellTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
 TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   start(std::nullopt);
   namespace server = protocol::server;
-  ::testing::internal::CaptureStderr();  // no sender yet: the history request is reported
   shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
       server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
   shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
   shell_->dispatch(ui::msg::FocusNext{});
   ASSERT_EQ(focused(), input("chat_field"));
   press(Qt::Key_J, Qt::AltModifier);
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(shell_->state().current_channel, 2);
   EXPECT_EQ(input("chat_field")->text(), "");
   EXPECT_EQ(shell_->state().current_message, "");
+  // Not connected: each history request was reported instead of sent.
+  EXPECT_EQ(console_.err_text().find("ERROR [fetch_messages()]"), 0u);
 }
 
 TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {

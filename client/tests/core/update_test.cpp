@@ -147,10 +147,10 @@ TEST_F(Update, ConnectionEventsReturnTheirTask) {
   auto [sender, receiver] = make_packet_queue();
   EXPECT_TRUE(update(state, msg::ConnMessage{conn_event::SenderReady{sender}}).empty());
   EXPECT_TRUE(state.sender);
-  ::testing::internal::CaptureStdout();
+  capture();
   EXPECT_EQ(update(state, msg::ConnMessage{conn_event::Closed{exit_type::SocketClosed{}}}),
             Task::of(action::Exit{0}));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "exiting with reason: SocketClosed\n");
+  EXPECT_EQ(captured().out, "exiting with reason: SocketClosed\n");
 }
 
 }  // namespace

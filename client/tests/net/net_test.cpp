@@ -23,6 +23,7 @@
 #include "line_buffer.hpp"
 #include "loopback_server.hpp"
 #include "protocol/json.hpp"
+#include "recording_console.hpp"
 #include "server_address.hpp"
 
 namespace client {
@@ -168,7 +169,7 @@ std::size_t count_lines(const std::string& text) {
 // One task against one scripted server, all on one io_context run by the test thread.
 struct Harness {
   void start(std::string host, std::string token = "secret") {
-    asio::co_spawn(io, connection_task(std::move(host), std::move(token), events),
+    asio::co_spawn(io, connection_task(std::move(host), std::move(token), events, console),
                    asio::bind_cancellation_slot(
                        cancel.slot(), [ended = ended](std::exception_ptr) { *ended = true; }));
   }
@@ -242,6 +243,7 @@ struct Harness {
   }
 
   asio::io_context io;
+  testing::RecordingConsole console;
   LoopbackServer server{io};
   std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>(io, event_channel_capacity);
   asio::cancellation_signal cancel;
@@ -253,10 +255,7 @@ TEST(Connection, AnnouncesItselfSendsTheTokenFirstAndReportsTheServersClose) {
   h.server.accept();
   h.server.start_reading();
   h.start(h.server.address(), "tok\"en");
-  ::testing::internal::CaptureStdout();
-  const bool token_arrived = h.wait_for_server_lines(1);
-  const auto announced = ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(token_arrived);
+  ASSERT_TRUE(h.wait_for_server_lines(1));
   EXPECT_EQ(h.server.received(), "{\"auth_token\":\"tok\\\"en\"}\n");
   auto ready = h.next_event();
   ASSERT_TRUE(ready);
@@ -269,7 +268,7 @@ TEST(Connection, AnnouncesItselfSendsTheTokenFirstAndReportsTheServersClose) {
   EXPECT_TRUE(h.wait_for_end());
   EXPECT_TRUE(h.run_until([&] { return h.server.client_closed(); }));  // the socket is closed
   EXPECT_FALSE(h.try_take_event());
-  EXPECT_EQ(announced, "Establishing connection to " + h.server.address() + "...\n");
+  EXPECT_EQ(h.console.out_text(), "Establishing connection to " + h.server.address() + "...\n");
 }
 
 struct ReadCase {
@@ -314,16 +313,14 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    ::testing::internal::CaptureStderr();
     const auto sender = h.connect();  // held: dropping it would end the task
     ASSERT_TRUE(sender);
     for (const auto& bytes : c.server_writes)
       h.server_writes(bytes);
     h.server.shutdown_send();
     const auto events = h.events_until_closed();
-    const auto errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(events, c.events);
-    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(h.console.err_text(), c.errors);
     EXPECT_TRUE(h.wait_for_end());
   }
 }
@@ -457,8 +454,8 @@ TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
   auto events = std::make_shared<EventChannel>(pool, event_channel_capacity);
   h.server.accept();
   h.server.start_reading();
-  asio::co_spawn(asio::make_strand(pool), connection_task(h.server.address(), "secret", events),
-                 asio::detached);
+  asio::co_spawn(asio::make_strand(pool),
+                 connection_task(h.server.address(), "secret", events, h.console), asio::detached);
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i)
     threads.emplace_back([&] { pool.run(); });
@@ -620,12 +617,12 @@ TEST(SendPacket, ReportsAFailedWriteOnStandardError) {
   ASSERT_TRUE(h.run_until([&] { return h.server.accepted(); }));
   socket.shutdown(tcp::socket::shutdown_send);  // writing after this fails at once
 
-  ::testing::internal::CaptureStderr();
   bool done = false;
   const auto packet = message(7, "string");  // outlives the coroutine, which starts later
-  asio::co_spawn(h.io, send_packet(socket, packet), [&](std::exception_ptr) { done = true; });
+  asio::co_spawn(h.io, send_packet(socket, packet, h.console),
+                 [&](std::exception_ptr) { done = true; });
   const bool finished = h.run_until([&] { return done; });
-  const auto errors = ::testing::internal::GetCapturedStderr();
+  const auto errors = h.console.err_text();
   ASSERT_TRUE(finished);
   EXPECT_EQ(errors.rfind("Error in writer: ErrorCode { category: \"system\", value: ", 0), 0u)
       << errors;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A State wired to a packet queue the test can inspect, and the console captured.
+// A State wired to a packet queue and a console that the test can inspect.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_console.hpp"
 #include "state.hpp"
 
 namespace client::testing {
@@ -27,6 +28,8 @@ inline ChatMessage chat_message(std::int64_t channel_id, int second = 0,
 
 class StateTest : public ::testing::Test {
  protected:
+  StateTest() { state.console = &recorder; }
+
   // Connects the State to a fresh queue with room for `capacity` packets.
   void connect(std::size_t capacity = packet_queue_capacity) {
     auto [sender, receiver] = make_packet_queue(capacity);
@@ -45,21 +48,19 @@ class StateTest : public ::testing::Test {
     return packets;
   }
 
-  void capture() {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-  }
-  struct Console {
+  // Forgets the console lines so far: captured() then returns the ones from here on.
+  void capture() { recorder.clear(); }
+  struct Lines {
     std::string out;
     std::string err;
   };
-  Console captured() {
-    Console c;
-    c.out = ::testing::internal::GetCapturedStdout();
-    c.err = ::testing::internal::GetCapturedStderr();
-    return c;
+  Lines captured() {
+    Lines lines{recorder.out_text(), recorder.err_text()};
+    recorder.clear();
+    return lines;
   }
 
+  RecordingConsole recorder;
   State state;
 
  private:
