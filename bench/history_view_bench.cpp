@@ -88,7 +88,9 @@ void Scroll(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
+  // The machine is shared: the median of a few runs, in CPU time, steadies the ratios.
   b->Arg(100)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+  b->Repetitions(5)->ReportAggregatesOnly(true);
 }
 BENCHMARK(NewMessage)->Apply(Sizes);
 BENCHMARK(OlderMessage)->Apply(Sizes);
@@ -98,8 +100,10 @@ class Ratios : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      time_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const auto& run : runs) {
+      if (run.aggregate_name != "median") continue;
+      time_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -60,6 +61,7 @@ void HistoryView::show_messages(const ChannelMessages* messages, std::int64_t ch
 
 // Another store: every message counts with an estimate until it comes into sight.
 void HistoryView::restart() {
+  layouts_.clear();
   named_.clear();
   registered_.clear();
   pictures_.prune(*images_);
@@ -105,6 +107,7 @@ void HistoryView::refresh_pictures() {
     if (shown == named.shown) continue;
     named.shown = shown;
     for (const auto arrival : named.arrivals) {
+      layouts_.erase(arrival);
       if (arrival >= known_) continue;
       const auto index = messages_->index_of(arrival);
       if (index < heights_.size()) heights_.set(index, heights_.height(index), false);
@@ -116,6 +119,7 @@ void HistoryView::follow_width() {
   const int width = viewport()->width();
   if (width == width_) return;
   width_ = width;
+  layouts_.clear();
   heights_.forget_measures();  // the old heights stay as estimates, so the view hardly jumps
 }
 
@@ -144,14 +148,13 @@ std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
 }
 
 int HistoryView::measure(std::size_t index) {
-  const auto& message = (*messages_)[index];
-  const int height = painter_.height(message, width_, *images_, pictures_);
+  const int height = layout_of(index).height;
   heights_.set(index, height, true);
   const auto arrival = messages_->arrival(index);
-  const auto addresses = image_addresses(message.content);
+  const auto& addresses = layouts_.at(arrival)->addresses;
   if (!addresses.empty() && registered_.insert(arrival).second) {
-    for (const auto address : addresses) {
-      auto [it, added] = named_.try_emplace(std::string(address));
+    for (const auto& address : addresses) {
+      auto [it, added] = named_.try_emplace(address);
       if (added) {
         const auto image = images_->find(address);
         it->second.shown = image == images_->end() ? nullptr : image->second.id();
@@ -183,18 +186,38 @@ void HistoryView::measure_in_sight() {
   }
 }
 
-void HistoryView::paintEvent(QPaintEvent*) {
+const MessagePainter::Layout& HistoryView::layout_of(std::size_t index) {
+  auto& layout = layouts_[messages_->arrival(index)];
+  if (!layout) layout = painter_.lay_out((*messages_)[index], width_, *images_, pictures_);
+  return *layout;
+}
+
+// Keeps the layouts of the messages in sight (and a few more), so the cache never holds more
+// than a few screens.
+void HistoryView::keep_layouts(std::size_t first, std::size_t end) {
+  if (layouts_.size() <= 4 * (end - first) + 64) return;
+  decltype(layouts_) kept;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto arrival = messages_->arrival(i);
+    if (const auto it = layouts_.find(arrival); it != layouts_.end()) kept.insert(*it);
+  }
+  layouts_ = std::move(kept);
+}
+
+void HistoryView::paintEvent(QPaintEvent* event) {
   if (!messages_ || heights_.empty()) return;
   QPainter painter(viewport());
+  painter.setClipRect(event->rect());
   const qint64 top = verticalScrollBar()->value();
   const auto [first, end] = rows_in_sight();
   qint64 y = heights_.top(first);
   for (std::size_t i = first; i < end; ++i) {
     const int height = heights_.height(i);
     const QRect box(0, static_cast<int>(y - top), width_, height);
-    painter_.paint(painter, box, (*messages_)[i], *images_, pictures_);
+    painter_.paint(painter, box, layout_of(i), *images_, pictures_);
     y += height;
   }
+  keep_layouts(first, end);
 }
 
 void HistoryView::resizeEvent(QResizeEvent* event) {

@@ -53,6 +53,8 @@ class HistoryView : public QAbstractScrollArea {
   void follow_width();
   void measure_in_sight();
   int measure(std::size_t index);
+  const MessagePainter::Layout& layout_of(std::size_t index);
+  void keep_layouts(std::size_t first, std::size_t end);
   void apply_anchor();
 
   const ChannelMessages* messages_ = nullptr;
@@ -71,6 +73,8 @@ class HistoryView : public QAbstractScrollArea {
   };
   std::unordered_map<std::string, Named> named_;
   std::unordered_set<std::size_t> registered_;  // arrivals already listed in named_
+  // Messages laid out at width_, by arrival: a repaint draws them without shaping them again.
+  std::unordered_map<std::size_t, std::shared_ptr<const MessagePainter::Layout>> layouts_;
 
   qint64 from_end_ = 0;  // distance from the content's end to the viewport's bottom
   bool adjusting_ = false;

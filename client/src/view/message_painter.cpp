@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "message_text.hpp"
+#include "text.hpp"
 #include "theme.hpp"
 #include "widgets.hpp"
 
@@ -25,7 +26,7 @@ qreal line_height(const QFont& font) {
 }
 
 // Lays the text out in lines of `width` at the 1.3 line height; returns the height used.
-int lay_out(QTextLayout& layout, int width, qreal step) {
+int lay_out_lines(QTextLayout& layout, int width, qreal step) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -50,95 +51,100 @@ QString with_line_breaks(QString text) {
   return text;
 }
 
+// The start of `text` as shown: at most `max_bytes`, then "…" when something was cut.
+QString shown_text(std::string_view text, std::size_t max_bytes) {
+  const auto shown = utf8_prefix(text, max_bytes);
+  QString result = to_qt(shown);
+  if (shown.size() < text.size()) result += QChar(0x2026);
+  return result;
+}
+
 }  // namespace
 
 MessagePainter::MessagePainter()
     : author_font_(theme::font(15)), time_font_(theme::font(12)), body_font_(theme::font(15)) {}
 
-MessagePainter::Parts MessagePainter::parts(const ChatMessage& message, const ImageCache& images,
-                                            PictureCache& pictures,
-                                            std::optional<qreal> device_pixel_ratio) const {
-  Parts p{to_qt(message.user.name),
-          to_qt(time_text(message.timestamp)),
-          with_line_breaks(to_qt(message_body(message.content))),
-          {},
-          0};
-  for (const auto address : image_addresses(message.content)) {
+std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
+    const ChatMessage& message, int width, const ImageCache& images, PictureCache& pictures) const {
+  auto layout = std::make_shared<Layout>();
+  layout->width = width;
+  const int inner = std::max(1, width - 2 * padding_x);
+
+  // Header: the time keeps its room; a long author name gives way with an ellipsis.
+  layout->time = to_qt(time_text(message.timestamp));
+  const int time_width = QFontMetrics(time_font_).horizontalAdvance(layout->time);
+  layout->author = QFontMetrics(author_font_)
+                       .elidedText(shown_text(message.user.name, shown_name_bytes), Qt::ElideRight,
+                                   std::max(0, inner - header_spacing - time_width));
+  int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
+
+  // Only the start of a huge content is looked at: tags and body both come from it.
+  const std::string_view content = utf8_prefix(message.content, shown_content_bytes);
+  QString body = with_line_breaks(to_qt(message_body(content)));
+  if (content.size() < message.content.size()) body += QChar(0x2026);
+  if (!body.isEmpty()) {
+    layout->body.emplace(body, body_font_);
+    layout->body_height = lay_out_lines(*layout->body, inner, line_height(body_font_));
+    h += column_spacing + layout->body_height;
+  }
+
+  for (const auto address : image_addresses(content)) {
     const auto it = images.find(address);
     const bool cached = it != images.end();
-    PictureCache::Picture picture{};
-    if (!device_pixel_ratio) {
-      picture.size = cached ? pictures.size(it->second) : pictures.placeholder_size();
-    } else if (cached) {
-      picture = pictures.picture(it->second, *device_pixel_ratio);
-    } else {
-      picture = pictures.placeholder(*device_pixel_ratio);
-    }
-    const int box = cached ? picture_width : placeholder_width;
-    p.pictures.push_back({picture.image, box, picture.size});
-    p.picture_row_height = std::max(p.picture_row_height, p.pictures.back().size.height());
+    layout->addresses.emplace_back(address);
+    layout->picture_sizes.push_back(cached ? pictures.size(it->second)
+                                           : pictures.placeholder_size());
+    layout->picture_row_height =
+        std::max(layout->picture_row_height, layout->picture_sizes.back().height());
   }
-  return p;
+  if (!layout->addresses.empty()) h += column_spacing + layout->picture_row_height;
+  layout->height = h + padding_y;
+  return layout;
 }
 
-int MessagePainter::body_height(const QString& body, int width) const {
-  QTextLayout layout(body, body_font_);
-  return lay_out(layout, width, line_height(body_font_));
-}
-
-int MessagePainter::height(const ChatMessage& message, int width, const ImageCache& images,
-                           PictureCache& pictures) const {
-  const Parts p = parts(message, images, pictures, std::nullopt);
-  const int inner = std::max(1, width - 2 * padding_x);
-  int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
-  if (!p.body.isEmpty()) h += column_spacing + body_height(p.body, inner);
-  if (!p.pictures.empty()) h += column_spacing + p.picture_row_height;
-  return h + padding_y;
-}
-
-void MessagePainter::paint(QPainter& painter, const QRect& box, const ChatMessage& message,
+void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& layout,
                            const ImageCache& images, PictureCache& pictures) const {
-  const Parts p = parts(message, images, pictures, painter.device()->devicePixelRatioF());
   const int inner = std::max(1, box.width() - 2 * padding_x);
   const int left = box.left() + padding_x;
   int y = box.top() + padding_y;
 
-  // Header: author and time, centred on one line. The time keeps its room; a long author name
-  // gives way with an ellipsis.
+  // Header: author and time, centred on one line.
   const int header = static_cast<int>(std::ceil(line_height(author_font_)));
-  const int time_width = QFontMetrics(time_font_).horizontalAdvance(p.time);
-  const QString author =
-      QFontMetrics(author_font_)
-          .elidedText(p.author, Qt::ElideRight, std::max(0, inner - header_spacing - time_width));
   painter.setFont(author_font_);
   painter.setPen(theme::author);
   const QRect author_rect(left, y, inner, header);
   QRect used;
-  painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, author,
-                   &used);
+  painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   layout.author, &used);
   painter.setFont(time_font_);
   painter.setPen(theme::time);
-  const int time_left = (author.isEmpty() ? left : used.right() + 1) + header_spacing;
+  const int time_left = (layout.author.isEmpty() ? left : used.right() + 1) + header_spacing;
   painter.drawText(QRect(time_left, y, std::max(0, left + inner - time_left), header),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, p.time);
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.time);
   y += header;
 
-  if (!p.body.isEmpty()) {
+  if (layout.body) {
     y += column_spacing;
-    QTextLayout layout(p.body, body_font_);
-    const int body_top = y;
     painter.setPen(theme::text);
-    y += lay_out(layout, inner, line_height(body_font_));
-    layout.draw(&painter, QPointF(left, body_top));
+    // Only the lines inside the painter's clip are drawn: a long body in sight costs a screen.
+    layout.body->draw(&painter, QPointF(left, y), {},
+                      painter.hasClipping() ? painter.clipBoundingRect() : QRectF());
+    y += layout.body_height;
   }
 
-  if (!p.pictures.empty()) {
+  if (!layout.addresses.empty()) {
     y += column_spacing;
+    const qreal ratio = painter.device()->devicePixelRatioF();
     int x = left;
-    for (const auto& picture : p.pictures) {
-      if (picture.image && !picture.size.isEmpty() && x < box.right()) {
-        QRectF target(x + (picture.box_width - picture.size.width()) / 2.0, y, picture.size.width(),
-                      picture.size.height());
+    for (std::size_t i = 0; i < layout.addresses.size(); ++i) {
+      const auto it = images.find(layout.addresses[i]);
+      const bool cached = it != images.end();
+      const auto picture =
+          cached ? pictures.picture(it->second, ratio) : pictures.placeholder(ratio);
+      const int box_width = cached ? picture_width : placeholder_width;
+      const QSize size = layout.picture_sizes[i];
+      if (picture.image && !size.isEmpty() && x < box.right()) {
+        QRectF target(x + (box_width - size.width()) / 2.0, y, size.width(), size.height());
         QPainterPath rounded;
         rounded.addRoundedRect(target, corner_radius, corner_radius);
         painter.save();
@@ -148,7 +154,7 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const ChatMessag
         painter.drawImage(target, *picture.image);
         painter.restore();
       }
-      x += picture.box_width + picture_spacing;
+      x += box_width + picture_spacing;
     }
   }
 }

@@ -3,7 +3,11 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "chat_message.hpp"
@@ -20,34 +24,45 @@ namespace client::ui {
 // pictures or their placeholders, drawn from pixels decoded for the painter's device.
 class MessagePainter {
  public:
+  // One message laid out at one width: what a repaint re-uses instead of shaping it again.
+  // Hostile sizes are bounded here: the body is laid out from the first `shown_content_bytes`
+  // of the content (then "…"), the author from its first `shown_name_bytes`; the stored
+  // message stays whole.
+  struct Layout {
+    int width = 0;
+    int height = 0;
+    QString author;  // elided so that the time keeps its room
+    QString time;
+    std::optional<QTextLayout> body;  // laid out at the width; none when the body is empty
+    int body_height = 0;
+    std::vector<std::string> addresses;  // of the pictures, in order
+    std::vector<QSize> picture_sizes;    // fitted into their boxes
+    int picture_row_height = 0;
+  };
+  static constexpr std::size_t shown_content_bytes = 16 * 1024;
+  static constexpr std::size_t shown_name_bytes = 1024;
+
   MessagePainter();
+
+  // Lays the message out at `width` (pictures by their sizes only: nothing is decoded).
+  std::shared_ptr<const Layout> lay_out(const ChatMessage& message, int width,
+                                        const ImageCache& images, PictureCache& pictures) const;
 
   // The message's height at `width`, padding included.
   int height(const ChatMessage& message, int width, const ImageCache& images,
-             PictureCache& pictures) const;
+             PictureCache& pictures) const {
+    return lay_out(message, width, images, pictures)->height;
+  }
 
-  // Draws the message into `box` (as wide as given to height()).
+  // Draws a laid-out message into `box` (as wide as the layout).
+  void paint(QPainter& painter, const QRect& box, const Layout& layout, const ImageCache& images,
+             PictureCache& pictures) const;
   void paint(QPainter& painter, const QRect& box, const ChatMessage& message,
-             const ImageCache& images, PictureCache& pictures) const;
+             const ImageCache& images, PictureCache& pictures) const {
+    paint(painter, box, *lay_out(message, box.width(), images, pictures), images, pictures);
+  }
 
  private:
-  struct Picture {
-    const QImage* image;  // null: drawn as nothing (not decoded yet, or no picture)
-    int box_width;
-    QSize size;  // fitted into the box
-  };
-  struct Parts {
-    QString author;
-    QString time;
-    QString body;
-    std::vector<Picture> pictures;
-    int picture_row_height = 0;
-  };
-  // Without a device pixel ratio only sizes are looked up: measuring decodes nothing.
-  Parts parts(const ChatMessage& message, const ImageCache& images, PictureCache& pictures,
-              std::optional<qreal> device_pixel_ratio) const;
-  int body_height(const QString& body, int width) const;
-
   QFont author_font_;
   QFont time_font_;
   QFont body_font_;

@@ -95,5 +95,25 @@ TEST_F(MessagePainterTest, ALongAuthorIsElidedSoTheTimeStaysVisible) {
   EXPECT_GT(long_name.blue, short_name.blue);          // and as much of the name as fits
 }
 
+// Whatever the size of a text, only its start is laid out: the body up to a bound, then "…"
+// (tags past the bound are not looked at), the author likewise; short texts stay whole.
+TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
+  const auto huge = painter.lay_out(
+      message_of(std::string(5'000'000, 'a'), std::string(3'000'000, 'w') + " <image:x>"), 600,
+      images, pictures);
+  ASSERT_TRUE(huge->body);
+  const QString body = huge->body->text();
+  EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 1);
+  EXPECT_TRUE(body.endsWith(QChar(0x2026)));
+  EXPECT_TRUE(huge->addresses.empty());
+  EXPECT_LE(huge->author.size(), static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
+
+  const auto small = painter.lay_out(message_of("ann", "short <image:y>"), 600, images, pictures);
+  ASSERT_TRUE(small->body);
+  EXPECT_EQ(small->body->text(), "short");
+  EXPECT_EQ(small->addresses, std::vector<std::string>{"y"});
+  EXPECT_EQ(small->author, "ann");
+}
+
 }  // namespace
 }  // namespace client::ui
