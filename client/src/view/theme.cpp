@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
+
+#include "box_style.hpp"
 
 namespace client::ui::theme {
 
@@ -13,8 +14,9 @@ QFont font(int pixel_size) {
 }
 
 void apply(QApplication& app) {
-  // Fusion draws the same everywhere and follows the palette fully.
-  if (auto* style = QStyleFactory::create("Fusion")) app.setStyle(style);
+  // Fusion draws the same everywhere and follows the palette fully; the box style gives its
+  // inputs and buttons the screens' paddings.
+  app.setStyle(new BoxStyle);
 
   QPalette p;
   const QColor field = background.lighter(125);

@@ -17,6 +17,9 @@ View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   // The view itself holds the focus whenever no text input does, so that Qt never hands it to
   // the first input on its own.
   setFocusPolicy(Qt::ClickFocus);
+  // No screen sets a minimum or maximum on the window: a screen wider than the window (the
+  // dialog's fixed 400) is cut off at the window's edge instead of holding the window open.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   login_ = new LoginView(dispatch, this);
   waiting_ = new QLabel(QStringLiteral("Waiting to to be authenticated..."), this);
   waiting_->setAlignment(Qt::AlignCenter);

@@ -5,7 +5,6 @@ namespace client::ui {
 QLineEdit* make_text_input(const QString& placeholder, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setPlaceholderText(placeholder);
-  field->setTextMargins(5, 5, 5, 5);
   field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return field;
 }

@@ -25,7 +25,7 @@ inline void set_text(QLineEdit& field, std::string_view text) {
   if (field.text() != wanted) field.setText(wanted);
 }
 
-// A text input in the house look: fills its parent's width, padding 5.
+// A text input in the house look: fills its parent's width; the style gives the padding 5.
 QLineEdit* make_text_input(const QString& placeholder, QWidget* parent);
 
 // A button that never takes the keyboard focus: only the text inputs do.
