@@ -425,6 +425,10 @@ async def serve(args):
             tasks.add(task)
             try:
                 await handler(reader, writer)
+            except asyncio.CancelledError:
+                # Cancelled by the stop below. Ending normally, not cancelled, keeps the streams
+                # layer of some Python versions from printing a traceback for it.
+                pass
             finally:
                 tasks.discard(task)
         return run

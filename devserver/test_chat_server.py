@@ -254,15 +254,21 @@ class ChatServerTest(unittest.TestCase):
 
 
 class ShutdownTest(unittest.TestCase):
-    def test_sigint_stops_with_status_zero_while_a_client_is_connected(self):
-        process, chat, _, stderr = start_server()
-        with stderr, process.stdout, socket.create_connection(chat, timeout=TIMEOUT) as sock:
-            sock.sendall(b'{"auth_token":"dev-token"}\n')
-            replies = sock.makefile("rb")
-            self.assertIn(b"login_success", replies.readline())
-            self.assertEqual(stop_server(process, signal.SIGINT), 0)
-            self.assertIn(b"server_data", replies.readline())
-            self.assertEqual(replies.read(), b"")  # then the server hung up
+    def test_a_signal_stops_it_cleanly_while_a_client_is_connected(self):
+        for signum in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signum.name):
+                process, chat, _, stderr = start_server()
+                with stderr, process.stdout, socket.create_connection(chat, timeout=TIMEOUT) as sock:
+                    sock.sendall(b'{"auth_token":"dev-token"}\n')
+                    replies = sock.makefile("rb")
+                    self.assertIn(b"login_success", replies.readline())
+                    self.assertEqual(stop_server(process, signum), 0)
+                    self.assertIn(b"server_data", replies.readline())
+                    self.assertEqual(replies.read(), b"")  # then the server hung up
+                    stderr.seek(0)
+                    log = stderr.read()
+                    self.assertNotIn(b"Traceback", log)
+                    self.assertNotIn(b"CancelledError", log)
 
 if __name__ == "__main__":
     unittest.main()

@@ -27,6 +27,12 @@ TEST(DebugText, QuotingEscapesQuotesBackslashesAndControls) {
             "\xC3\xB6\"");
 }
 
+TEST(DebugText, QuotingEscapesC1Controls) {
+  // U+009B is the 8-bit control-sequence introducer; U+00A0 is no control.
+  EXPECT_EQ(debug_quoted("\xC2\x80\xC2\x9B[2J\xC2\x9F\xC2\xA0"), R"("\u{80}\u{9b}[2J\u{9f})"
+                                                                 "\xC2\xA0\"");
+}
+
 TEST(DebugText, ErrorCodesDisplayTheirNames) {
   EXPECT_EQ(display_name(Error::ConnectionError), "ConnectionError");
   EXPECT_EQ(display_name(Error::AuthFail), "AuthFail");

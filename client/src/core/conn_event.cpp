@@ -15,4 +15,9 @@ std::string debug_text(const ExitType& reason) {
                     reason);
 }
 
+int exit_status(const ExitType& reason) {
+  return std::holds_alternative<exit_type::SocketClosed>(reason) ? exit_status_socket_closed
+                                                                 : exit_status_connection_failed;
+}
+
 }  // namespace client

@@ -24,6 +24,13 @@ using ExitType = std::variant<exit_type::SocketClosed, exit_type::UndefinedError
 // "SocketClosed" or `UndefinedError("text")` with the text quoted and escaped.
 std::string debug_text(const ExitType& reason);
 
+// The process's exit status when the connection ends for `reason`: 0 when the server ended the
+// stream, 3 for any failure (refused, unknown host, no port, a read error), so that scripts can
+// tell a failure from an orderly end.
+inline constexpr int exit_status_socket_closed = 0;
+inline constexpr int exit_status_connection_failed = 3;
+int exit_status(const ExitType& reason);
+
 // What the connection task reports, in this order: SenderReady once, Packet for every decoded
 // line, Closed last.
 namespace conn_event {

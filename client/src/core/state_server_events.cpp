@@ -6,6 +6,7 @@
 #include "overloaded.hpp"
 #include "protocol/debug_text.hpp"
 #include "state.hpp"
+#include "text.hpp"
 
 namespace client {
 namespace {
@@ -30,7 +31,7 @@ Task State::apply_conn_event(ConnEvent event) {
           [this](conn_event::Packet& e) { return handle_server_packet(std::move(e.packet)); },
           [this](const conn_event::Closed& e) {
             console->out("exiting with reason: " + debug_text(e.reason));
-            return Task::of(action::Exit{0});
+            return Task::of(action::Exit{exit_status(e.reason)});
           },
       },
       event);
@@ -40,7 +41,7 @@ Task State::handle_server_packet(protocol::ServerPacket packet) {
   namespace server = protocol::server;
   return std::visit(overloaded{
                         [this](server::ServerData& p) {
-                          console->out("Server name is " + p.name);
+                          console->out("Server name is " + escape_controls(p.name));
                           if (!p.channels.empty() && channels.empty())
                             switch_channel(p.channels.front().id);
                           channels = std::move(p.channels);
@@ -67,7 +68,7 @@ Task State::handle_server_packet(protocol::ServerPacket packet) {
                             console->err("Invalid token. Restart with a working one.");
                           } else {
                             console->err("Error: " + std::string(protocol::display_name(p.code)) +
-                                         ": " + p.reason);
+                                         ": " + escape_controls(p.reason));
                           }
                           return Task::none();
                         },

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace client {
 namespace {
@@ -51,7 +52,49 @@ std::optional<std::size_t> previous_start(std::string_view text, std::size_t end
   return start;
 }
 
+void append_hex_escape(std::string& out, std::string_view kind, unsigned value) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += kind;
+  out.push_back('{');
+  if (value >= 0x10) out.push_back(hex[(value >> 4) & 0xF]);
+  out.push_back(hex[value & 0xF]);
+  out.push_back('}');
+}
+
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 }  // namespace
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto decoded = decode_at(text, pos);
+    if (!decoded) {
+      append_hex_escape(out, "\\x", static_cast<unsigned char>(text[pos]));
+      ++pos;
+      continue;
+    }
+    const char32_t c = decoded->code_point;
+    if (!is_control(c)) {
+      out.append(text.substr(pos, decoded->length));
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == 0) {
+      out += "\\0";
+    } else {
+      append_hex_escape(out, "\\u", static_cast<unsigned>(c));
+    }
+    pos += decoded->length;
+  }
+  return out;
+}
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {

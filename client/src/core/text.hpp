@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace client {
@@ -10,6 +11,13 @@ bool is_valid_utf8(std::string_view text);
 
 // Whether the code point has the Unicode White_Space property.
 bool is_unicode_whitespace(char32_t c);
+
+// `text` made safe to print on a terminal: control characters (C0, DEL and C1, U+0080 to
+// U+009F, which holds the 8-bit escape introducers) are written as escapes, the way member lines
+// write them ("\n", "\r", "\t", "\0", else "\u{1b}"); a byte that is not UTF-8 as "\x{9b}".
+// Everything else, quotes and backslashes included, stays as it is, so ordinary text prints
+// unchanged. Apply it to every text from a peer before it goes to the console.
+std::string escape_controls(std::string_view text);
 
 // `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -255,7 +255,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
 
 awaitable<void> run_connection(const std::string& host, const std::string& token,
                                EventChannel& events, Console& console) {
-  console.out("Establishing connection to " + host + "...");
+  console.out("Establishing connection to " + escape_controls(host) + "...");
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
     auto text = endpoints.error();
@@ -315,7 +315,7 @@ awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                               protocol::JsonReader& reader, Console& console) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) {
-    console.err("Bad JSON: " + std::string(line));
+    console.err("Bad JSON: " + escape_controls(line));
     co_return;
   }
   ConnEvent event = conn_event::Packet{std::move(packet).value()};

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "state_fixture.hpp"
 
 namespace client {
@@ -114,20 +116,67 @@ TEST_F(ServerEvents, SenderReadyReplacesAnEarlierSender) {
   EXPECT_TRUE(*state.sender == second);
 }
 
-TEST_F(ServerEvents, ClosedPrintsTheReasonAndAsksToExitWithZero) {
+TEST_F(ServerEvents, ClosedPrintsTheReasonAndAsksToExitWithItsStatus) {
   const struct {
     ExitType reason;
     const char* line;
+    int status;
   } cases[] = {
-      {exit_type::SocketClosed{}, "exiting with reason: SocketClosed\n"},
+      {exit_type::SocketClosed{}, "exiting with reason: SocketClosed\n", 0},
       {exit_type::UndefinedError{"Connection refused \"x\"\n"},
-       "exiting with reason: UndefinedError(\"Connection refused \\\"x\\\"\\n\")\n"},
+       "exiting with reason: UndefinedError(\"Connection refused \\\"x\\\"\\n\")\n", 3},
+      {exit_type::UndefinedError{""}, "exiting with reason: UndefinedError(\"\")\n", 3},
   };
   for (const auto& c : cases) {
     capture();
     const Task task = state.apply_conn_event(conn_event::Closed{c.reason});
     EXPECT_EQ(captured().out, c.line);
-    EXPECT_EQ(task, Task::of(action::Exit{0}));
+    EXPECT_EQ(task, Task::of(action::Exit{c.status}));
+  }
+}
+
+// Every text a hostile server gets onto the console has its control characters escaped: no
+// escape sequence reaches the terminal (retitle, clear, clipboard, cursor moves), whichever
+// field carries it.
+TEST_F(ServerEvents, PeerTextsReachTheConsoleWithControlsEscaped) {
+  const std::string attack =
+      "x\x1b]0;t\x07\x1b[2J\xC2\x9B"
+      "1A\r\n\x7f";
+  const std::string escaped = R"(x\u{1b}]0;t\u{7}\u{1b}[2J\u{9b}1A\r\n\u{7f})";
+  const struct {
+    const char* field;
+    std::function<void(State&)> deliver;
+    std::string out, err;
+  } cases[] = {
+      {"server name",
+       [&](State& s) {
+         s.handle_server_packet(server::ServerData{.name = attack, .channels = {}, .members = {}});
+       },
+       "Server name is " + escaped + "\n", ""},
+      {"error reason",
+       [&](State& s) {
+         s.handle_server_packet(server::Error{protocol::Error::ConnectionError, attack});
+       },
+       "", "Error: ConnectionError: " + escaped + "\n"},
+      {"member name",
+       [&](State& s) {
+         s.handle_server_packet(server::ServerData{
+             .name = "srv", .channels = {}, .members = {{.user_id = 1, .username = attack}}});
+       },
+       "Server name is srv\n",
+       "[client/src/state:117:21] member = Member {\n    user_id: 1,\n    username: \"" + escaped +
+           "\",\n}\n"},
+      {"exit reason",
+       [&](State& s) { s.apply_conn_event(conn_event::Closed{exit_type::UndefinedError{attack}}); },
+       "exiting with reason: UndefinedError(\"" + escaped + "\")\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    capture();
+    c.deliver(state);
+    const auto console = captured();
+    EXPECT_EQ(console.out, c.out);
+    EXPECT_EQ(console.err, c.err);
   }
 }
 

@@ -24,6 +24,32 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
     EXPECT_EQ(trim_unicode_whitespace(c.in), c.out) << c.in;
 }
 
+TEST(Text, EscapesControlsForTheConsoleAndNothingElse) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"", ""},
+      {"Dev Server \"quoted\" back\\slash \xC3\xB6 \xE2\x82\xAC",
+       "Dev Server \"quoted\" back\\slash \xC3\xB6 \xE2\x82\xAC"},
+      {"a\nb\rc\td", R"(a\nb\rc\td)"},
+      {std::string_view("nul\0end", 7), R"(nul\0end)"},
+      {"\x1b]0;owned\x07", R"(\u{1b}]0;owned\u{7})"},              // retitles the terminal
+      {"\x1b]52;c;ZXZpbA==\x07", R"(\u{1b}]52;c;ZXZpbA==\u{7})"},  // writes the clipboard
+      {"\x1b[2J\x1b[1A", R"(\u{1b}[2J\u{1b}[1A)"},                 // clears, moves up
+      {"\x7f", R"(\u{7f})"},
+      {"\xC2\x9B"
+       "2J \xC2\x80 \xC2\x9F",
+       R"(\u{9b}2J \u{80} \u{9f})"},  // C1
+      {"\xC2\xA0", "\xC2\xA0"},       // no-break space: no control
+      {"\x9B"
+       "2J \xFF",
+       R"(\x{9b}2J \x{ff})"},  // bytes that are not UTF-8
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
+}
+
 TEST(Text, RecognisesWellFormedUtf8) {
   EXPECT_TRUE(is_valid_utf8(""));
   EXPECT_TRUE(is_valid_utf8("ascii \xC3\xB6 \xE2\x82\xAC \xF0\x9F\x98\x80"));

@@ -151,6 +151,8 @@ TEST_F(Update, ConnectionEventsReturnTheirTask) {
   EXPECT_EQ(update(state, msg::ConnMessage{conn_event::Closed{exit_type::SocketClosed{}}}),
             Task::of(action::Exit{0}));
   EXPECT_EQ(captured().out, "exiting with reason: SocketClosed\n");
+  EXPECT_EQ(update(state, msg::ConnMessage{conn_event::Closed{exit_type::UndefinedError{"x"}}}),
+            Task::of(action::Exit{3}));
 }
 
 }  // namespace

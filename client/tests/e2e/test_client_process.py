@@ -1,5 +1,6 @@
 """The real client binary, started as a user would, against scripted loopback servers."""
 
+import json
 import os
 import socket
 import subprocess
@@ -126,14 +127,54 @@ class ClientProcess(unittest.TestCase):
         self.assertIn(b"Invalid token. Restart with a working one.\n", result.stderr)
         self.assertTrue(result.stdout.endswith(b"exiting with reason: SocketClosed\n"))
 
-    def test_refused_connection_ends_with_an_undefined_error(self):
+    def test_a_failed_connection_ends_with_an_undefined_error_and_status_three(self):
         probe = socket.socket()
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
         probe.close()  # nothing listens there now
-        result = run_client({"TOKEN": "t", "HOST": f"127.0.0.1:{port}"})
+        bad_bytes = ScriptedServer([b"\xff\xfe\n"])
+        cases = [
+            ("refused", f"127.0.0.1:{port}", None),
+            ("no port", "localhost", None),
+            ("a port that is no number", "localhost:http", None),
+            ("bytes that are not UTF-8", bad_bytes.address, bad_bytes),
+        ]
+        for name, host, server in cases:
+            with self.subTest(name):
+                try:
+                    result = run_client({"TOKEN": "t", "HOST": host})
+                finally:
+                    if server:
+                        server.close()
+                self.assertEqual(result.returncode, 3, result.stderr)
+                self.assertRegex(result.stdout, rb"exiting with reason: UndefinedError\(\".+\"\)\n$")
+
+    def test_peer_texts_reach_the_console_with_controls_escaped(self):
+        # Escape sequences that would retitle the terminal, write the clipboard, clear the
+        # screen or move the cursor (also through the 8-bit introducer U+009B).
+        attack = "\x1b]0;owned\x07\x1b]52;c;ZXZpbA==\x07\x1b[2J\u009b1A"
+        escaped = rb"\u{1b}]0;owned\u{7}\u{1b}]52;c;ZXZpbA==\u{7}\u{1b}[2J\u{9b}1A"
+        quoted = json.dumps(attack).encode()
+        server = ScriptedServer(
+            [
+                b'{"server_data":{"name":' + quoted + b',"channels":[],'
+                b'"members":[{"user_id":7,"username":' + quoted + b"}]}}\n",
+                b'{"error":{"code":"connection_error","reason":' + quoted + b"}}\n",
+                b"not json " + attack.encode() + b"\n",
+            ]
+        )
+        try:
+            result = run_client({"TOKEN": "t", "HOST": server.address})
+        finally:
+            server.close()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stdout, rb"exiting with reason: UndefinedError\(\".+\"\)\n$")
+        self.assertIn(b"Server name is " + escaped + b"\n", result.stdout)
+        self.assertIn(b'    username: "' + escaped + b'",\n', result.stderr)
+        self.assertIn(b"Error: ConnectionError: " + escaped + b"\n", result.stderr)
+        self.assertIn(b"Bad JSON: not json " + escaped + b"\n", result.stderr)
+        for output in (result.stdout, result.stderr):
+            self.assertNotIn(b"\x1b", output)
+            self.assertNotIn(b"\xc2\x9b", output)
 
     def test_dotenv_in_a_parent_directory_is_applied(self):
         server = ScriptedServer()

@@ -305,6 +305,12 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
        {one + "\n\xff\n" + two + "\n"},
        {"Packet " + one, "Closed UndefinedError(\"stream did not contain valid UTF-8\")"},
        ""},
+      {"controls in a rejected line are escaped, not printed",
+       {"\x1b]0;owned\x07 \x1b[2J \xC2\x9B"
+        "1A \\ \"\r\n" +
+        one + "\n"},
+       {"Packet " + one, closed_by_server},
+       "Bad JSON: \\u{1b}]0;owned\\u{7} \\u{1b}[2J \\u{9b}1A \\ \"\n"},
       {"a line far longer than one read",
        {long_line.substr(0, 300'000), long_line.substr(300'000) + "\n"},
        {shortened("Packet " + long_line), closed_by_server},
