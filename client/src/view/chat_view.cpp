@@ -51,6 +51,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
   channel_model_ = new SideListModel(true, this);
   channel_list_ = make_side_list(channel_model_, this);
+  channel_list_->setAccessibleName(QStringLiteral("Channels"));
   connect(channel_list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (index.data(SideListModel::AddRole).toBool()) {
       dispatch_(msg::OpenModal{});
@@ -62,6 +63,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
 
   member_model_ = new SideListModel(false, this);
   member_list_ = make_side_list(member_model_, this);  // members react to nothing
+  member_list_->setAccessibleName(QStringLiteral("Members"));
 
   history_ = new HistoryView(this);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "history_accessible.hpp"
 #include "images.hpp"
 
 namespace client::ui {
@@ -30,6 +31,18 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
       verticalScrollBar()->setValue(verticalScrollBar()->value() + distance / 4);
     }
   });
+
+  // Painted by hand, so assistive technology learns of the messages through this interface.
+  setAccessibleName(QStringLiteral("Messages"));
+  accessible_ = new HistoryAccessible(this);
+  accessible_id_ = QAccessible::registerAccessibleInterface(accessible_);
+}
+
+HistoryView::~HistoryView() {
+  // Before the widget is gone: the items read it, and Qt would otherwise drop the list only
+  // once the QObject part is destroyed.
+  accessible_->release_items();
+  QAccessible::deleteAccessibleInterface(accessible_id_);
 }
 
 namespace {
@@ -56,6 +69,7 @@ void HistoryView::show_messages(const ChannelMessages* messages, std::int64_t ch
   }
   apply_anchor();
   measure_in_sight();
+  accessible_->in_sight_changed();
   viewport()->update();
 }
 
@@ -147,6 +161,16 @@ std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
   return {first, end};
 }
 
+const ChatMessage* HistoryView::message_at(std::size_t row) const {
+  return messages_ && row < heights_.size() ? &(*messages_)[row] : nullptr;
+}
+
+QRect HistoryView::row_rect(std::size_t row) const {
+  if (row >= heights_.size()) return {};
+  return {0, static_cast<int>(heights_.top(row) - verticalScrollBar()->value()), width_,
+          heights_.height(row)};
+}
+
 int HistoryView::measure(std::size_t index) {
   const int height = layout_of(index).height;
   heights_.set(index, height, true);
@@ -227,12 +251,14 @@ void HistoryView::resizeEvent(QResizeEvent* event) {
   follow_width();
   apply_anchor();
   measure_in_sight();
+  accessible_->in_sight_changed();
 }
 
 void HistoryView::scrollContentsBy(int, int) {
   if (!adjusting_) {
     from_end_ = std::max<qint64>(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
     measure_in_sight();
+    accessible_->in_sight_changed();
   }
   viewport()->update();
 }

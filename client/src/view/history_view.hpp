@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
@@ -26,6 +27,9 @@ namespace client::ui {
 class HistoryView : public QAbstractScrollArea {
  public:
   explicit HistoryView(QWidget* parent = nullptr);
+  ~HistoryView() override;
+  HistoryView(const HistoryView&) = delete;
+  HistoryView& operator=(const HistoryView&) = delete;
 
   // Shows `messages` (none: an empty history). The pointers must stay valid until the next
   // call: the State changes only between renders, and the store only ever grows. Takes in only
@@ -38,6 +42,10 @@ class HistoryView : public QAbstractScrollArea {
 
   // The messages in sight, as [first, end) in time order.
   std::pair<std::size_t, std::size_t> rows_in_sight() const;
+  // The message of a row below the count taken in by the last render, and its box in the
+  // viewport (for assistive technology).
+  const ChatMessage* message_at(std::size_t row) const;
+  QRect row_rect(std::size_t row) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -84,6 +92,9 @@ class HistoryView : public QAbstractScrollArea {
 
   QTimer autoscroll_;
   QPoint autoscroll_origin_;
+
+  class HistoryAccessible* accessible_;  // owned by Qt's accessibility cache
+  QAccessible::Id accessible_id_;
 };
 
 }  // namespace client::ui

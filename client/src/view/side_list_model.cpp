@@ -70,6 +70,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   const bool add = index.row() == names();
   if (add) {
     if (role == Qt::DisplayRole) return QStringLiteral("+");
+    if (role == Qt::AccessibleTextRole) return QStringLiteral("Create a new channel");
     if (role == AddRole) return true;
     return {};
   }
@@ -82,6 +83,8 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
       return text;
     }
     case MarkedRole: return entry.marked;
+    case Qt::AccessibleDescriptionRole:
+      return entry.marked ? QStringLiteral("current channel") : QVariant();
     case IdRole: return QVariant::fromValue<qint64>(entry.id);
     case AddRole: return false;
     default: return {};

@@ -5,6 +5,8 @@ namespace client::ui {
 QLineEdit* make_text_input(const QString& placeholder, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setPlaceholderText(placeholder);
+  // The placeholder is the only label a field has; screen readers read it as the name.
+  field->setAccessibleName(placeholder);
   field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return field;
 }
