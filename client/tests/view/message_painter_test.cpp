@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <cmath>
 
 #include "message_painter.hpp"
@@ -113,6 +115,45 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
   EXPECT_EQ(small->body->text(), "short");
   EXPECT_EQ(small->addresses, std::vector<std::string>{"y"});
   EXPECT_EQ(small->author, "ann");
+}
+
+ImageHandle red_png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
+}
+
+TEST_F(MessagePainterTest, PicturesAreDecodedForThePaintersDeviceAndDrawnAtLogicalSize) {
+  images.emplace("http://x/p.png", red_png(800, 400));
+  const auto message = message_of("ann", "<image:http://x/p.png>");
+  int decoded = 0;
+  pictures.on_decoded([&] { ++decoded; });
+  QImage device(600 * 2, 200 * 2, QImage::Format_RGB32);
+  device.setDevicePixelRatio(2);
+  const auto paint_on_device = [&] {
+    device.fill(Qt::black);
+    QPainter p(&device);
+    painter.paint(p, QRect(0, 0, 600, 200), message, images, pictures);
+  };
+  paint_on_device();  // starts the decoding
+  ASSERT_TRUE(QTest::qWaitFor([&] { return decoded > 0; }, 10'000));
+  // Decoded at 400 device pixels for the painter's ratio of 2: asking for ratio 2 finds it.
+  const auto picture = pictures.picture(images.at("http://x/p.png"), 2);
+  ASSERT_NE(picture.image, nullptr);
+  EXPECT_EQ(picture.image->size(), QSize(400, 200));
+  EXPECT_EQ(picture.size, QSize(200, 100));
+
+  // Drawn 200 x 100 logical from (12, 32): 400 x 200 device pixels, not more.
+  paint_on_device();
+  const auto red = [&](int x, int y) { return device.pixelColor(x * 2, y * 2).red() > 200; };
+  EXPECT_TRUE(red(12 + 100, 32 + 50));
+  EXPECT_TRUE(red(12 + 199, 32 + 50));
+  EXPECT_FALSE(red(12 + 201, 32 + 50));
+  EXPECT_FALSE(red(12 + 100, 32 + 101));
 }
 
 }  // namespace
