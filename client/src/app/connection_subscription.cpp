@@ -24,22 +24,28 @@ namespace {
 struct Running {
   explicit Running(const asio::any_io_executor& executor)
       : strand(asio::make_strand(executor)),
-        events(std::make_shared<EventChannel>(executor, event_channel_capacity)),
-        ack(std::make_shared<Ack>(executor, 1)) {}
+        events(std::make_shared<EventChannel>(executor, event_channel_capacity)) {}
 
   asio::strand<asio::any_io_executor> strand;
   std::shared_ptr<EventChannel> events;
-  std::shared_ptr<Ack> ack;  // "handled, send the next event"
   asio::cancellation_signal cancel;
 };
 
-// Takes one event at a time from the task and hands it on, waiting for each to be handled.
+// Waits for an event, takes the others already waiting with it, and hands the batch on; the
+// next wait starts only once the batch was handled.
 asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr<Ack> ack,
-                           DeliverEvent deliver) {
+                           DeliverEvents deliver) {
   for (;;) {
     auto [error, event] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
     if (error) co_return;  // the subscription was stopped, or the task ended and drained
-    deliver(std::move(event), [ack] { ack->try_send(boost::system::error_code{}); });
+    std::vector<ConnEvent> batch;
+    batch.push_back(std::move(event));
+    while (batch.size() < max_event_batch &&
+           events->try_receive([&](boost::system::error_code, ConnEvent next) {
+             batch.push_back(std::move(next));
+           })) {
+    }
+    deliver(std::move(batch), [ack] { ack->try_send(boost::system::error_code{}); });
     auto [closed] = co_await ack->async_receive(asio::as_tuple(asio::use_awaitable));
     if (closed) co_return;
   }
@@ -47,8 +53,18 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
 
 }  // namespace
 
+std::function<void()> start_pump(const asio::any_io_executor& executor,
+                                 std::shared_ptr<EventChannel> events, DeliverEvents deliver) {
+  auto ack = std::make_shared<Ack>(executor, 1);  // "handled, send the next batch"
+  asio::co_spawn(executor, pump(events, ack, std::move(deliver)), asio::detached);
+  return [events, ack] {
+    events->close();
+    ack->close();
+  };
+}
+
 std::function<void()> start_connection(const asio::any_io_executor& executor, std::string host,
-                                       std::string token, Console& console, DeliverEvent deliver) {
+                                       std::string token, Console& console, DeliverEvents deliver) {
   auto running = std::make_shared<Running>(executor);
   // The completion handler holds the shared state, so the cancellation signal outlives the
   // task that listens to it.
@@ -56,10 +72,9 @@ std::function<void()> start_connection(const asio::any_io_executor& executor, st
                  connection_task(std::move(host), std::move(token), running->events, console),
                  asio::bind_cancellation_slot(running->cancel.slot(),
                                               [running](const std::exception_ptr&) {}));
-  asio::co_spawn(executor, pump(running->events, running->ack, std::move(deliver)), asio::detached);
-  return [running] {
-    running->events->close();
-    running->ack->close();
+  auto stop_pump = start_pump(executor, running->events, std::move(deliver));
+  return [running, stop_pump = std::move(stop_pump)] {
+    stop_pump();
     asio::post(running->strand,
                [running] { running->cancel.emit(asio::cancellation_type::terminal); });
   };

@@ -1,25 +1,39 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include "conn_event.hpp"
+#include "connection.hpp"
 #include "console.hpp"
 
 namespace client::app {
 
-// Hands one event on; `done` says it was handled and the next may be taken.
-using DeliverEvent = std::function<void(ConnEvent event, std::function<void()> done)>;
+// Hands a batch of events on, in arrival order; `done` says they were handled and the next
+// batch may be taken.
+using DeliverEvents =
+    std::function<void(std::vector<ConnEvent> events, std::function<void()> done)>;
 
-// Starts the connection task to `host` with `token` on `executor`, and a pump that takes its
-// events one at a time and hands each to `deliver` (on a worker thread), taking the next only
-// after `done` was called for the previous: a busy interface holds the task back instead of
-// piling events up. Returns how to stop both: no more events are taken or delivered, and the
-// task is cancelled, which closes its socket. `console` must outlive the task.
+// Most events one batch holds.
+inline constexpr std::size_t max_event_batch = 256;
+
+// Starts the connection task to `host` with `token` on `executor`, and a pump that waits for
+// an event, takes with it every further event already waiting (up to max_event_batch) and
+// hands the batch to `deliver` (on a worker thread), taking more only after `done` was called:
+// a busy interface holds the task back instead of piling events up. Returns how to stop both: no
+// more events are taken or delivered, and the task is cancelled, which closes its socket. `console`
+// must outlive the task.
+// The pump alone, over an event channel that something else fills. Returns how to stop it: no
+// further batch is taken or delivered, and the channel is closed.
+std::function<void()> start_pump(const boost::asio::any_io_executor& executor,
+                                 std::shared_ptr<EventChannel> events, DeliverEvents deliver);
+
 std::function<void()> start_connection(const boost::asio::any_io_executor& executor,
                                        std::string host, std::string token, Console& console,
-                                       DeliverEvent deliver);
+                                       DeliverEvents deliver);
 
 }  // namespace client::app

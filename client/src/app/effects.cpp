@@ -23,6 +23,18 @@ void exit_now(int status) {
 Effects::Effects(ui::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post)
     : view_(view), workers_(workers), downloader_(downloader), post_(std::move(post)) {}
 
+bool reads_view(const Action& action) {
+  return std::visit(overloaded{
+                        [](const action::FocusNext&) { return true; },
+                        [](const action::FocusPrevious&) { return true; },
+                        [](const action::Focus&) { return true; },
+                        [](const action::Login&) { return false; },
+                        [](const action::FetchImage&) { return false; },
+                        [](const action::Exit&) { return false; },
+                    },
+                    action);
+}
+
 void Effects::perform(Action action) {
   std::visit(
       overloaded{

@@ -21,6 +21,10 @@ namespace client::app {
 // waited for (a login without a time-out, a download must not hold the exit up).
 [[noreturn]] void exit_now(int status);
 
+// Whether the action works on the view (the focus moves): the view must show the state the
+// action came from before it runs.
+bool reads_view(const Action& action);
+
 // Carries out the actions of this client's tasks: the focus operations on the view, the login
 // request on the blocking pool, the picture downloads on the downloader, the exit. Work that
 // runs elsewhere reports its one result through `post`, from whatever thread it ends on.

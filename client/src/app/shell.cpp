@@ -41,6 +41,7 @@ Shell::Program::Hooks Shell::hooks() {
       .perform = [this](Action action) { effects_->perform(std::move(action)); },
       .subscriptions = [this] { return subscriptions(state_); },
       .start_subscription = [this](const Subscription& s) { return start_subscription(s); },
+      .reads_view = [](const Action& action) { return reads_view(action); },
   };
 }
 
@@ -75,17 +76,34 @@ std::function<void()> Shell::start_connection(const std::string& token) {
   auto live = std::make_shared<bool>(true);
   auto stop = app::start_connection(
       workers_->io.get_executor(), *host, token, *state_.console,
-      [this, live](ConnEvent event, std::function<void()> done) {
-        // The one place where connection events cross to the GUI thread.
-        program_.post([this, live, event = std::move(event), done = std::move(done)]() mutable {
-          if (*live) dispatch(ui::msg::ConnMessage{std::move(event)});
-          done();
-        });
+      [this, live](std::vector<ConnEvent> events, std::function<void()> done) {
+        // The one place where connection events cross to the GUI thread: one queued call per
+        // batch.
+        auto batch =
+            std::make_shared<EventBatch>(EventBatch{std::move(events), 0, std::move(done), live});
+        program_.post([this, batch] { apply_batch(batch); });
       });
   return [live, stop = std::move(stop)] {
     *live = false;
     stop();
   };
+}
+
+// Applies a batch in arrival order, each event as its own message, for at most a frame's worth
+// of time per turn of the event loop: the rest waits behind input and paints, and the
+// connection gets its next batch only once this one is through.
+void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
+  const auto deadline = std::chrono::steady_clock::now() + batch_time_budget;
+  auto& events = batch->events;
+  while (batch->next < events.size()) {
+    auto& event = events[batch->next++];
+    if (*batch->live) dispatch(ui::msg::ConnMessage{std::move(event)});
+    if (batch->next < events.size() && std::chrono::steady_clock::now() >= deadline) {
+      program_.post([this, batch] { apply_batch(batch); });
+      return;
+    }
+  }
+  batch->done();
 }
 
 }  // namespace client::app

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "effects.hpp"
 #include "message.hpp"
@@ -52,6 +54,17 @@ class Shell {
   Program::Hooks hooks();
   std::function<void()> start_subscription(const Subscription& subscription);
   std::function<void()> start_connection(const std::string& token);
+
+  // Connection events handed over together, applied over one or more turns of the event loop.
+  struct EventBatch {
+    std::vector<ConnEvent> events;
+    std::size_t next = 0;              // the first not yet applied
+    std::function<void()> done;        // lets the connection hand over its next batch
+    std::shared_ptr<const bool> live;  // false once the subscription was stopped
+  };
+  // How long one turn of the event loop may spend on a batch: under a frame.
+  static constexpr std::chrono::milliseconds batch_time_budget{8};
+  void apply_batch(const std::shared_ptr<EventBatch>& batch);
 
   State state_;
   QWidget window_;

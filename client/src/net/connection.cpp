@@ -21,6 +21,7 @@
 #include "protocol/debug_text.hpp"
 #include "server_address.hpp"
 #include "text.hpp"
+#include "utf8_check.hpp"
 
 namespace client {
 namespace {
@@ -166,7 +167,7 @@ InputItem next_input(Input& input) {
     if (const auto rest = input.buffer.take_rest(); !rest.empty()) line = rest;
   }
   if (line) {
-    if (is_valid_utf8(*line)) return InputLine{*line};
+    if (is_utf8_line(*line)) return InputLine{*line};
     input.end = exit_type::UndefinedError{"stream did not contain valid UTF-8"};
   }
   if (input.end) return *input.end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -24,6 +25,9 @@ class Program {
     std::function<void(Action)> perform;                 // carries out one returned action
     std::function<std::vector<Key>()> subscriptions;     // the keys wanted for the model now
     typename KeyedTasks<Key>::Start start_subscription;  // runs the subscription of one key
+    // Optional: whether an action reads the view (a focus move). The view is brought in line
+    // with the model before such an action runs, so it acts on the screen its message made.
+    std::function<bool(const Action&)> reads_view;
   };
 
   explicit Program(Hooks hooks)
@@ -33,13 +37,14 @@ class Program {
 
   // Shows the first view, carries out the start-up actions and starts the subscriptions.
   void start(std::vector<Action> startup) {
-    render();
+    render_now();
     perform(std::move(startup));
     reconcile();
   }
 
-  // Applies one message. A message dispatched while another is being applied (by an action, a
-  // widget reacting to a render) is queued and applied after it, in order.
+  // Applies one message; the view follows at the end of the event loop's turn. A message
+  // dispatched while another is being applied (by an action, a widget reacting to a render) is
+  // queued and applied after it, in order.
   void dispatch(Message message) {
     pending_.push_back(std::move(message));
     if (applying_) return;  // the loop below picks it up
@@ -69,12 +74,31 @@ class Program {
   void apply(Message message) {
     std::vector<Action> actions = hooks_.update(std::move(message));
     render();
+    if (hooks_.reads_view && std::any_of(actions.begin(), actions.end(), hooks_.reads_view)) {
+      render_now();
+    }
     perform(std::move(actions));
     reconcile();
   }
 
-  // The one place that decides when the view is brought in line: after every update.
-  void render() { hooks_.render(); }
+  // The one place that decides when the view is brought in line: once per turn of the event
+  // loop, after every message that arrived in it was applied, never once per message. The
+  // render is posted behind the work already queued, so a burst renders once, and the last
+  // state is always drawn.
+  void render() {
+    dirty_ = true;
+    if (render_posted_) return;
+    render_posted_ = true;
+    post_to(&context_, [this] {
+      render_posted_ = false;
+      if (dirty_) render_now();
+    });
+  }
+
+  void render_now() {
+    dirty_ = false;
+    hooks_.render();
+  }
 
   void perform(std::vector<Action> actions) {
     for (Action& action : actions)
@@ -87,6 +111,8 @@ class Program {
   QObject context_;  // posted work runs in its thread and dies with it
   std::deque<Message> pending_;
   bool applying_ = false;
+  bool dirty_ = false;             // the model changed since the view was last brought in line
+  bool render_posted_ = false;     // a render waits in the event queue
   KeyedTasks<Key> subscriptions_;  // last: stopped first, while the rest still stands
 };
 

@@ -37,8 +37,20 @@ class ProgramTest : public ::testing::Test {
               log.push_back("start " + key);
               return [this, key] { log.push_back("stop " + key); };
             },
+        .reads_view = [this](int action) { return action == view_reader; },
     };
   }
+
+  // Posted work (the render among it) runs when an event loop turns: one application for all
+  // the tests of this process.
+  static void turn_event_loop() {
+    static int argc = 1;
+    static char name[] = "program_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    QCoreApplication::processEvents();
+  }
+  long renders() const { return std::count(log.begin(), log.end(), "render"); }
 
   // 1 asks for 2 and 3 to follow; the others ask for nothing.
   static std::vector<int> actions_for(int m) {
@@ -49,14 +61,40 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<int> applied;
   std::vector<std::string> wanted;
+  int view_reader = -1;  // the action that reads the view
   TestProgram program{hooks()};
 };
 
 TEST_F(ProgramTest, AMessageDispatchedWhileOneIsAppliedWaitsItsTurn) {
   program.dispatch(1);
   EXPECT_EQ(applied, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(log, (std::vector<std::string>{"update 1", "perform 2", "perform 3", "update 2",
+                                           "update 3"}));
+}
+
+// A burst renders once, after its last message, when the event loop turns; nothing is left
+// unrendered.
+TEST_F(ProgramTest, ABurstRendersOnceAfterItsLastMessage) {
+  for (int m = 4; m < 100; ++m)
+    program.dispatch(m);
+  EXPECT_EQ(renders(), 0);
+  turn_event_loop();
+  EXPECT_EQ(renders(), 1);
+  EXPECT_EQ(log.back(), "render");
+  turn_event_loop();
+  EXPECT_EQ(renders(), 1);  // nothing changed since
+  program.dispatch(100);
+  turn_event_loop();
+  EXPECT_EQ(renders(), 2);
+}
+
+// An action that works on the view (a focus move) finds it showing the state its message made,
+// not an older one.
+TEST_F(ProgramTest, AnActionThatReadsTheViewSeesTheStateItCameFrom) {
+  view_reader = 3;
+  program.dispatch(1);
   EXPECT_EQ(log, (std::vector<std::string>{"update 1", "render", "perform 2", "perform 3",
-                                           "update 2", "render", "update 3", "render"}));
+                                           "update 2", "update 3"}));
 }
 
 TEST_F(ProgramTest, StartShowsTheFirstViewBeforeTheStartUpActionsAndThenSubscribes) {
@@ -100,10 +138,7 @@ TEST_F(ProgramTest, StopEndsEverySubscription) {
 }
 
 TEST_F(ProgramTest, WorkPostedFromOtherThreadsIsAppliedOnTheGuiThreadInOrder) {
-  int argc = 1;
-  char name[] = "program_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  turn_event_loop();
   const auto gui = std::this_thread::get_id();
   std::vector<std::thread::id> threads;
   constexpr int count = 200;
@@ -116,7 +151,7 @@ TEST_F(ProgramTest, WorkPostedFromOtherThreadsIsAppliedOnTheGuiThreadInOrder) {
     }
   });
   worker.join();
-  QCoreApplication::processEvents();
+  turn_event_loop();
   ASSERT_EQ(applied.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(applied[i], 10 + i);

@@ -1,0 +1,11 @@
+#include "utf8_check.hpp"
+
+#include <simdjson.h>
+
+namespace client {
+
+bool is_utf8_line(std::string_view line) {
+  return simdjson::validate_utf8(line.data(), line.size());
+}
+
+}  // namespace client
