@@ -9,6 +9,7 @@
 
 #include "dotenv.hpp"
 #include "effects.hpp"
+#include "exact_texts.hpp"
 #include "protocol/debug_text.hpp"
 #include "shell.hpp"
 #include "state.hpp"
@@ -20,7 +21,8 @@ namespace {
 // way every other start-up failure is reported, with status 1.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type == QtFatalMsg) {
-    std::cerr << "Error: PlatformError(" << protocol::debug_quoted(text.toStdString()) << ")\n";
+    std::cerr << client::exact::platform_error_prefix << protocol::debug_quoted(text.toStdString())
+              << ")\n";
     std::cerr.flush();
     std::_Exit(1);
   }

@@ -3,6 +3,7 @@
 #include "connection.hpp"
 #include "connection_subscription.hpp"
 #include "console.hpp"
+#include "exact_texts.hpp"
 #include "http.hpp"
 #include "keyboard_subscription.hpp"
 #include "overloaded.hpp"
@@ -69,7 +70,7 @@ std::function<void()> Shell::start_connection(const std::string& token) {
   // HOST is read when a connection is first wanted; without it there is nothing to do but stop.
   const auto host = host_setting();
   if (!host) {
-    state_.console->err(host_missing_text);
+    state_.console->err(exact::host_missing_text);
     exit_now(2);
   }
   // Events of a stopped connection still on their way to the GUI thread are dropped there.

@@ -1,18 +1,20 @@
 #include "conn_event.hpp"
 
+#include "exact_texts.hpp"
 #include "overloaded.hpp"
 #include "protocol/debug_text.hpp"
 
 namespace client {
 
 std::string debug_text(const ExitType& reason) {
-  return std::visit(overloaded{
-                        [](const exit_type::SocketClosed&) { return std::string("SocketClosed"); },
-                        [](const exit_type::UndefinedError& error) {
-                          return "UndefinedError(" + protocol::debug_quoted(error.text) + ")";
-                        },
-                    },
-                    reason);
+  return std::visit(
+      overloaded{
+          [](const exit_type::SocketClosed&) { return std::string(exact::socket_closed_text); },
+          [](const exit_type::UndefinedError& error) {
+            return exact::undefined_error_prefix + protocol::debug_quoted(error.text) + ")";
+          },
+      },
+      reason);
 }
 
 int exit_status(const ExitType& reason) {

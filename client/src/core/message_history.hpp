@@ -80,8 +80,10 @@ class ChannelMessages {
   const_iterator begin() const { return {this, 0, 0}; }
   const_iterator end() const { return {this, blocks_.size(), 0}; }
 
-  // Stable by timestamp, ascending. Every insertion already keeps that order, so there is never
-  // anything left to do.
+  // Stable by timestamp, ascending. Empty on purpose: insert() puts every message in its place
+  // (behind the last one not later than it), so the sequence is always in this order and there
+  // is never anything left to sort. It stays because the store's interface names it, and a
+  // caller that sorts after pushing must not pay for a second pass.
   void sort() {}
 
   // Puts `message` behind the last message whose timestamp is not later than its own.

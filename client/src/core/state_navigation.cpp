@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console.hpp"
+#include "exact_texts.hpp"
 #include "state.hpp"
 #include "text.hpp"
 
@@ -23,14 +24,14 @@ std::optional<std::size_t> position_of(const std::vector<protocol::Channel>& cha
 void fetch_messages(const std::optional<PacketSender>& sender, std::int64_t channel_id,
                     Console& console) {
   if (!sender) {
-    console.err(
-        "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN A "
-        "SENDER IS NOT SET");
+    console.err(exact::history_without_sender);
     return;
   }
   const auto error = sender->try_send(
       protocol::client::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt});
-  if (error) console.err(*error == TrySendError::Full ? "Full(..)" : "Closed(..)");
+  if (error)
+    console.err(*error == TrySendError::Full ? exact::history_request_full
+                                             : exact::history_request_closed);
 }
 
 }  // namespace
@@ -58,14 +59,15 @@ void State::channel_previous() {
 void State::send_current_message() {
   if (trim_unicode_whitespace(current_message).empty()) return;
   if (!sender) {
-    console->err("Unable to send message, sender is not yet defined.");
+    console->err(exact::no_sender_text);
     return;
   }
   const auto error = sender->try_send(
       protocol::client::Message{.channel_id = current_channel, .content = current_message});
   if (error) {
-    console->err(std::string("Failed to send message: ") +
-                 (*error == TrySendError::Full ? "no available capacity" : "channel closed"));
+    console->err(std::string(exact::send_failed_prefix) + (*error == TrySendError::Full
+                                                               ? exact::queue_full_text
+                                                               : exact::queue_closed_text));
     return;  // the typed text stays for another try
   }
   current_message.clear();

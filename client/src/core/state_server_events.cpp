@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console.hpp"
+#include "exact_texts.hpp"
 #include "overloaded.hpp"
 #include "protocol/debug_text.hpp"
 #include "state.hpp"
@@ -14,9 +15,9 @@ namespace {
 // One member as four console lines: a fixed prefix, then its fields one per line. Tools that
 // read the console match on this exact layout.
 std::string member_lines(const protocol::Member& member) {
-  return "[client/src/state:117:21] member = Member {\n    user_id: " +
-         std::to_string(member.user_id) +
-         ",\n    username: " + protocol::debug_quoted(member.username) + ",\n}";
+  return std::string(exact::member_prefix) + exact::member_user_id +
+         std::to_string(member.user_id) + exact::member_username +
+         protocol::debug_quoted(member.username) + exact::member_suffix;
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ Task State::apply_conn_event(ConnEvent event) {
           },
           [this](conn_event::Packet& e) { return handle_server_packet(std::move(e.packet)); },
           [this](const conn_event::Closed& e) {
-            console->out("exiting with reason: " + debug_text(e.reason));
+            console->out(exact::exiting_prefix + debug_text(e.reason));
             return Task::of(action::Exit{exit_status(e.reason)});
           },
       },
@@ -41,7 +42,7 @@ Task State::handle_server_packet(protocol::ServerPacket packet) {
   namespace server = protocol::server;
   return std::visit(overloaded{
                         [this](server::ServerData& p) {
-                          console->out("Server name is " + escape_controls(p.name));
+                          console->out(exact::server_name_prefix + escape_controls(p.name));
                           if (!p.channels.empty() && channels.empty())
                             switch_channel(p.channels.front().id);
                           channels = std::move(p.channels);
@@ -65,10 +66,11 @@ Task State::handle_server_packet(protocol::ServerPacket packet) {
                         },
                         [this](const server::Error& p) {
                           if (p.code == protocol::Error::AuthFail) {
-                            console->err("Invalid token. Restart with a working one.");
+                            console->err(exact::invalid_token_text);
                           } else {
-                            console->err("Error: " + std::string(protocol::display_name(p.code)) +
-                                         ": " + escape_controls(p.reason));
+                            console->err(exact::server_error_prefix +
+                                         std::string(protocol::display_name(p.code)) +
+                                         exact::server_error_separator + escape_controls(p.reason));
                           }
                           return Task::none();
                         },

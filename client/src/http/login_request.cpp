@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "exact_texts.hpp"
 #include "http.hpp"
 #include "protocol/json.hpp"
 #include "protocol/lumoauth.hpp"
@@ -54,8 +55,8 @@ protocol::Result<std::string, Failure> read_token(const std::string& body) {
 
 std::string status_failure(int status) {
   const auto phrase = http::reason_phrase(status);
-  return "Inloggningen misslyckades (" + std::to_string(status) + " " +
-         (phrase.empty() ? std::string("<unknown status code>") : std::string(phrase)) + ")";
+  return exact::login_failed_prefix + std::to_string(status) + " " +
+         (phrase.empty() ? std::string(exact::unknown_status_text) : std::string(phrase)) + ")";
 }
 
 }  // namespace

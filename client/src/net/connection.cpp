@@ -17,6 +17,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "console.hpp"
+#include "exact_texts.hpp"
 #include "line_buffer.hpp"
 #include "protocol/debug_text.hpp"
 #include "server_address.hpp"
@@ -89,7 +90,7 @@ awaitable<ResolveResult> resolve(const std::string& host) {
 
 // Tries the addresses in order. Nothing when one accepted, else the last error's text.
 awaitable<std::optional<std::string>> connect_any(tcp::socket& socket, const Endpoints& endpoints) {
-  if (endpoints.empty()) co_return "could not resolve to any address";
+  if (endpoints.empty()) co_return exact::no_address_text;
   error_code last;
   for (const auto& endpoint : endpoints) {
     error_code ignored;
@@ -168,7 +169,7 @@ InputItem next_input(Input& input) {
   }
   if (line) {
     if (is_utf8_line(*line)) return InputLine{*line};
-    input.end = exit_type::UndefinedError{"stream did not contain valid UTF-8"};
+    input.end = exit_type::UndefinedError{exact::invalid_utf8_text};
   }
   if (input.end) return *input.end;
   return std::monostate{};
@@ -256,7 +257,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
 
 awaitable<void> run_connection(const std::string& host, const std::string& token,
                                EventChannel& events, Console& console) {
-  console.out("Establishing connection to " + escape_controls(host) + "...");
+  console.out(exact::connecting_prefix + escape_controls(host) + exact::connecting_suffix);
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
     auto text = endpoints.error();
@@ -316,7 +317,7 @@ awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                               protocol::JsonReader& reader, Console& console) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) {
-    console.err("Bad JSON: " + escape_controls(line));
+    console.err(exact::bad_json_prefix + escape_controls(line));
     co_return;
   }
   ConnEvent event = conn_event::Packet{std::move(packet).value()};
@@ -337,7 +338,7 @@ awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& p
     if (ec == asio::error::operation_aborted) co_return;  // the task is being cancelled
     if (!ec && count == 0) ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
     if (ec) {
-      console.err("Error in writer: " + debug_text(ec));
+      console.err(exact::writer_error_prefix + debug_text(ec));
       co_return;
     }
     written += count;

@@ -24,10 +24,6 @@ using EventChannel =
 
 inline constexpr std::size_t event_channel_capacity = 100;
 
-inline constexpr std::string_view host_missing_text =
-    "The environment variable 'HOST' must be set to an correct ip or url to connect to the "
-    "chatserver";
-
 // HOST from the environment, when it is set and valid UTF-8.
 std::optional<std::string> host_setting();
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "button_delegate.hpp"
+#include "exact_texts.hpp"
 #include "history_view.hpp"
 #include "side_list_model.hpp"
 #include "theme.hpp"
@@ -67,7 +68,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
 
   history_ = new HistoryView(this);
 
-  input_ = make_text_input(QStringLiteral("Skriv något till n00bsen..."), this);
+  input_ = make_text_input(QString::fromUtf8(exact::chat_placeholder), this);
   input_->setObjectName(QStringLiteral("chat_field"));
   connect(input_, &QLineEdit::textEdited, this,
           [this](const QString& text) { dispatch_(msg::UpdateMessage{from_qt(text)}); });

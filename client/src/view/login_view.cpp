@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "exact_texts.hpp"
 #include "theme.hpp"
 #include "widgets.hpp"
 
@@ -17,13 +18,13 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   column->setMaximumWidth(320);
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
-  auto* title = new QLabel(QStringLiteral("Logga in"), column);
+  auto* title = new QLabel(QString::fromUtf8(exact::login_title), column);
   title->setFont(theme::font(24));
-  username_ = make_text_input(QStringLiteral("Användarnamn"), column);
+  username_ = make_text_input(QString::fromUtf8(exact::username_placeholder), column);
   username_->setObjectName(QString::fromLatin1(login_username_field));
-  password_ = make_text_input(QStringLiteral("Lösenord"), column);
+  password_ = make_text_input(QString::fromUtf8(exact::password_placeholder), column);
   password_->setEchoMode(QLineEdit::Password);
-  submit_ = make_button(QStringLiteral("Logga in"), column);
+  submit_ = make_button(QString::fromUtf8(exact::login_button), column);
 
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);

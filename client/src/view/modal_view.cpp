@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "exact_texts.hpp"
 #include "theme.hpp"
 #include "widgets.hpp"
 
@@ -16,11 +17,11 @@ ModalView::ModalView(Dispatch dispatch, QWidget* parent)
   auto* box = new QWidget(this);
   box->setFixedWidth(400);
 
-  auto* title = new QLabel(QStringLiteral("Create a new channel"), box);
+  auto* title = new QLabel(QString::fromUtf8(exact::dialog_title), box);
   title->setFont(theme::font(24));
-  name_ = make_text_input(QStringLiteral("Channel Name"), box);
-  auto* cancel = make_button(QStringLiteral("Cancel"), box);
-  auto* create = make_button(QStringLiteral("Create"), box);
+  name_ = make_text_input(QString::fromUtf8(exact::channel_name_placeholder), box);
+  auto* cancel = make_button(QString::fromUtf8(exact::cancel_button), box);
+  auto* create = make_button(QString::fromUtf8(exact::create_button), box);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "exact_texts.hpp"
 #include "text.hpp"
 #include "widgets.hpp"
 
@@ -69,7 +70,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const bool add = index.row() == names();
   if (add) {
-    if (role == Qt::DisplayRole) return QStringLiteral("+");
+    if (role == Qt::DisplayRole) return QString::fromUtf8(exact::new_channel_button);
     if (role == Qt::AccessibleTextRole) return QStringLiteral("Create a new channel");
     if (role == AddRole) return true;
     return {};

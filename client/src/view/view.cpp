@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "chat_view.hpp"
+#include "exact_texts.hpp"
 #include "login_view.hpp"
 #include "modal_view.hpp"
 #include "widgets.hpp"
@@ -21,7 +22,7 @@ View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   // dialog's fixed 400) is cut off at the window's edge instead of holding the window open.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   login_ = new LoginView(dispatch, this);
-  waiting_ = new QLabel(QStringLiteral("Waiting to to be authenticated..."), this);
+  waiting_ = new QLabel(QString::fromUtf8(exact::waiting_text), this);
   waiting_->setAlignment(Qt::AlignCenter);
   chat_ = new ChatView(dispatch, this);
   modal_ = new ModalView(dispatch, this);
