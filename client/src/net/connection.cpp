@@ -46,6 +46,9 @@ using ResolveResult = protocol::Result<Endpoints, std::string>;
 // Waits while the channel is full. A closed channel means nobody listens any more: the event is
 // dropped and the task goes on.
 awaitable<void> send_event(EventChannel& events, ConnEvent event) {
+  // With room in the channel the event goes in at once, without suspending the task; a failed
+  // try_send moves nothing, so the event is still whole for the wait.
+  if (events.try_send(error_code{}, std::move(event))) co_return;
   co_await events.async_send(error_code{}, std::move(event), use_tuple);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -30,8 +32,9 @@ class Program {
     std::function<bool(const Action&)> reads_view;
   };
 
-  explicit Program(Hooks hooks)
-      : hooks_(std::move(hooks)), subscriptions_(hooks_.start_subscription) {}
+  // Renders come at most once per `frame` (tests pass zero: once per turn of the event loop).
+  explicit Program(Hooks hooks, std::chrono::milliseconds frame = std::chrono::milliseconds{16})
+      : hooks_(std::move(hooks)), frame_(frame), subscriptions_(hooks_.start_subscription) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -81,22 +84,30 @@ class Program {
     reconcile();
   }
 
-  // The one place that decides when the view is brought in line: once per turn of the event
-  // loop, after every message that arrived in it was applied, never once per message. The
-  // render is posted behind the work already queued, so a burst renders once, and the last
-  // state is always drawn.
+  // The one place that decides when the view is brought in line: once per frame at most, after
+  // the messages that arrived meanwhile, never once per message. The render waits behind the
+  // work already queued (or for the frame's end), so a burst renders once, and the last state is
+  // always drawn.
   void render() {
     dirty_ = true;
     if (render_posted_) return;
     render_posted_ = true;
-    post_to(&context_, [this] {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        last_render_ + frame_ - std::chrono::steady_clock::now());
+    const auto run = [this] {
       render_posted_ = false;
       if (dirty_) render_now();
-    });
+    };
+    if (wait.count() > 0) {
+      QTimer::singleShot(wait, Qt::PreciseTimer, &context_, run);
+    } else {
+      post_to(&context_, run);
+    }
   }
 
   void render_now() {
     dirty_ = false;
+    last_render_ = std::chrono::steady_clock::now();
     hooks_.render();
   }
 
@@ -111,8 +122,10 @@ class Program {
   QObject context_;  // posted work runs in its thread and dies with it
   std::deque<Message> pending_;
   bool applying_ = false;
-  bool dirty_ = false;             // the model changed since the view was last brought in line
-  bool render_posted_ = false;     // a render waits in the event queue
+  bool dirty_ = false;          // the model changed since the view was last brought in line
+  bool render_posted_ = false;  // a render waits in the event queue or for its frame
+  std::chrono::milliseconds frame_;
+  std::chrono::steady_clock::time_point last_render_{};
   KeyedTasks<Key> subscriptions_;  // last: stopped first, while the rest still stands
 };
 

@@ -62,7 +62,7 @@ class ProgramTest : public ::testing::Test {
   std::vector<int> applied;
   std::vector<std::string> wanted;
   int view_reader = -1;  // the action that reads the view
-  TestProgram program{hooks()};
+  TestProgram program{hooks(), std::chrono::milliseconds{0}};
 };
 
 TEST_F(ProgramTest, AMessageDispatchedWhileOneIsAppliedWaitsItsTurn) {
@@ -86,6 +86,17 @@ TEST_F(ProgramTest, ABurstRendersOnceAfterItsLastMessage) {
   program.dispatch(100);
   turn_event_loop();
   EXPECT_EQ(renders(), 2);
+}
+
+// Renders come at most once per frame: a burst soon after a render waits for the frame's end.
+TEST_F(ProgramTest, AtMostOneRenderPerFrame) {
+  TestProgram framed{hooks(), std::chrono::seconds{10}};
+  framed.dispatch(4);
+  turn_event_loop();
+  EXPECT_EQ(renders(), 1);  // the first: at once
+  framed.dispatch(5);
+  turn_event_loop();
+  EXPECT_EQ(renders(), 1);  // within the frame: later
 }
 
 // An action that works on the view (a focus move) finds it showing the state its message made,

@@ -1,0 +1,60 @@
+// The client as main builds it (the same Shell), with a probe for the end-to-end benchmark: a
+// 5 ms timer on the GUI thread whose lateness is the GUI's latency. It prints every tick more
+// than 1 ms late, and once the current channel holds PROBE_EXPECT messages, the time since the
+// first message arrived. Output is flushed line by line, since the program ends at once on
+// Closed.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "effects.hpp"
+#include "shell.hpp"
+#include "state.hpp"
+#include "theme.hpp"
+
+int main() {
+  int argc = 1;
+  char name[] = "client_probe";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  client::ui::theme::apply(app);
+
+  auto [state, startup] = client::State::from_environment();
+  client::app::Shell shell(std::move(state));
+  shell.start(std::move(startup));
+
+  const char* expect_text = std::getenv("PROBE_EXPECT");
+  const std::size_t expect = expect_text ? std::strtoull(expect_text, nullptr, 10) : 0;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = clock.nsecsElapsed();
+  qint64 first_message = -1;
+  bool reported = false;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    const double late_ms = (now - last) / 1e6 - 5;
+    last = now;
+    if (late_ms > 1) {
+      std::printf("late_ms %.1f\n", late_ms);
+      std::fflush(stdout);
+    }
+    const auto& s = shell.state();
+    const auto* messages = s.message_history.get(s.current_channel);
+    const std::size_t count = messages ? messages->size() : 0;
+    if (count > 0 && first_message < 0) first_message = now;
+    if (!reported && expect > 0 && count >= expect) {
+      reported = true;
+      std::printf("stored %zu messages in %.3f s\n", count, (now - first_message) / 1e9);
+      std::fflush(stdout);
+    }
+  });
+  probe.start();
+  const int status = app.exec();
+  client::app::exit_now(status);
+}
