@@ -14,6 +14,7 @@
 #include "shell.hpp"
 #include "state.hpp"
 #include "theme.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -41,6 +42,9 @@ int main() {
   char name[] = "client";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
+  QApplication::setApplicationVersion(QString::fromLatin1(client::version));
+  // Lets the desktop match the window with the installed menu entry and its icon.
+  QApplication::setDesktopFileName(QStringLiteral("chat-desktop-client"));
   client::ui::theme::apply(app);
 
   auto [state, startup] = client::State::from_environment();

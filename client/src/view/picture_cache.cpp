@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -11,6 +12,13 @@
 
 namespace client::ui {
 namespace {
+
+// The file under the working directory comes first; the copy compiled into the program serves a
+// client started anywhere else.
+QString placeholder_source() {
+  const QString file = QString::fromLatin1(placeholder_path);
+  return QFileInfo::exists(file) ? file : QStringLiteral(":/assets/loading_image.png");
+}
 
 // Reads `bytes` as a picture at `size` in device pixels.
 QImage decode(const std::string& bytes, QSize size) {
@@ -135,7 +143,7 @@ void PictureCache::take_decoded() {
 
 QSize PictureCache::placeholder_size() {
   if (!placeholder_natural_) {
-    placeholder_natural_ = QImageReader(QString::fromLatin1(placeholder_path)).size();
+    placeholder_natural_ = QImageReader(placeholder_source()).size();
   }
   return fit_width(*placeholder_natural_, placeholder_width);
 }
@@ -143,7 +151,7 @@ QSize PictureCache::placeholder_size() {
 PictureCache::Picture PictureCache::placeholder(qreal device_pixel_ratio) {
   const QSize size = placeholder_size();
   if (!placeholder_ || placeholder_ratio_ != device_pixel_ratio) {
-    QImageReader reader(QString::fromLatin1(placeholder_path));
+    QImageReader reader(placeholder_source());
     reader.setScaledSize(device_size(*placeholder_natural_, size, device_pixel_ratio));
     placeholder_ = reader.read();
     placeholder_ratio_ = device_pixel_ratio;

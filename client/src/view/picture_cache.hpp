@@ -52,7 +52,8 @@ class PictureCache {
   // starts its decoding, and the picture at the previous ratio is shown until it is done.
   Picture picture(const ImageHandle& handle, qreal device_pixel_ratio = 1);
 
-  // The placeholder's logical size (empty when the file cannot be read).
+  // The placeholder's logical size (empty when it cannot be read). The placeholder is
+  // `placeholder_path` under the working directory, else the copy compiled into the program.
   QSize placeholder_size();
 
   // The placeholder file for a display of `device_pixel_ratio`, read again when the ratio changes.

@@ -97,6 +97,34 @@ TEST(PictureCache, ThePlaceholderIsReadAtTheDevicePixelWidth) {
   QDir::setCurrent(before);
 }
 
+// A placeholder file under the working directory comes first; without one, the copy compiled
+// into the program (64 x 64) is shown.
+TEST(PictureCache, ThePlaceholderFileComesFirstAndTheCompiledInCopyServesElsewhere) {
+  struct Case {
+    const char* name;
+    QSize file;  // empty: no file
+    QSize shown;
+  };
+  for (const Case& c : {Case{"own file", {40, 20}, {20, 10}}, Case{"no file", {}, {20, 20}}}) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!c.file.isEmpty()) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir("assets"));
+      QImage file(c.file, QImage::Format_ARGB32);
+      file.fill(Qt::gray);
+      ASSERT_TRUE(file.save(dir.filePath("assets/loading_image.png")));
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    PictureCache cache;
+    EXPECT_EQ(cache.placeholder_size(), c.shown) << c.name;
+    const auto picture = cache.placeholder(1);
+    EXPECT_NE(picture.image, nullptr) << c.name;
+    if (picture.image) EXPECT_EQ(picture.image->size(), c.shown) << c.name;
+    QDir::setCurrent(before);
+  }
+}
+
 TEST(PictureCache, BytesThatAreNoPictureAreDrawnAsNothing) {
   PictureCache cache;
   for (const char* bytes : {"", "<html>404 Not Found</html>", "\x89PNG\r\n\x1a\n truncated"}) {

@@ -1,0 +1,55 @@
+# Install layout and packages. The executable is installed under a name of its own, since a
+# system folder of programs cannot hold one called "client"; in the build tree it stays "client".
+include(GNUInstallDirs)
+
+set(CHAT_EXECUTABLE_NAME chat-desktop-client)
+set(CHAT_PACKAGE_NAME ${CHAT_EXECUTABLE_NAME})
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/chat-desktop-client.desktop.in
+               ${PROJECT_BINARY_DIR}/packaging/${CHAT_EXECUTABLE_NAME}.desktop @ONLY)
+
+if(WIN32)
+  # Its own folder: the name cannot clash, and Qt's libraries and plugins go beside it.
+  install(TARGETS client RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  qt_generate_deploy_app_script(TARGET client FILENAME_VARIABLE chat_deploy_script
+                                NO_UNSUPPORTED_PLATFORM_ERROR)
+  install(SCRIPT ${chat_deploy_script})
+else()
+  install(PROGRAMS $<TARGET_FILE:client> DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME ${CHAT_EXECUTABLE_NAME})
+endif()
+
+# The loading picture, for a client started in this folder ("assets/loading_image.png" relative
+# to the working directory); elsewhere the copy compiled into the program is used.
+install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/${CHAT_PACKAGE_NAME}/assets)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${CHAT_EXECUTABLE_NAME}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${CHAT_EXECUTABLE_NAME}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/chat-desktop-client.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${CHAT_EXECUTABLE_NAME}.svg)
+
+set(CPACK_PACKAGE_NAME ${CHAT_PACKAGE_NAME})
+set(CPACK_PACKAGE_VENDOR "Chat client developers")
+set(CPACK_PACKAGE_CONTACT "Chat client developers <chat-client@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Chat client")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+# Library dependencies come from dpkg-shlibdeps; the rest the program needs at run time by name:
+# WebP pictures and a font.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core | fonts-liberation2, ca-certificates")
+include(CPack)

@@ -1,0 +1,55 @@
+# Shared by scripts/run and scripts/test (sourced): who builds, one build at a time, and a
+# configure step only when the build folder needs one. Expects $root, the repository.
+
+# Packages may need root, the build never does: files made by root in the user's tree would
+# break the user's next build. Started as root in a tree that belongs to someone else (su, sudo),
+# go on as the tree's owner.
+continue_as_tree_owner() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local uid gid home
+  uid=$(stat -c %u "$root")
+  gid=$(stat -c %g "$root")
+  [ "$uid" -ne 0 ] || return 0
+  home=$(getent passwd "$uid" | cut -d: -f6 || true)
+  echo "$(basename "$0"): going on as the owner of $root (uid $uid), so that no file in it belongs to root" >&2
+  exec setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+    env HOME="${home:-$HOME}" USER="$(id -nu "$uid" 2>/dev/null || echo "$uid")" "$0" "$@"
+}
+
+# Holds an exclusive lock on the build folder until release_build_lock (or the script's end), so
+# that two scripts never build in it at once; the second waits.
+take_build_lock() {
+  mkdir -p "$root/build"
+  if [ ! -O "$root/build" ] && [ "$(id -u)" -ne 0 ]; then
+    echo "$(basename "$0"): $root/build belongs to $(stat -c %U "$root/build"); remove it (as root: rm -rf $root/build) and run again" >&2
+    exit 1
+  fi
+  exec 9>"$root/build/.lock"
+  if ! flock -n 9; then
+    echo "$(basename "$0"): another build is running in $root/build; waiting for it" >&2
+    flock 9
+  fi
+}
+
+release_build_lock() { exec 9>&-; }
+
+# Configures with the given preset unless the build folder is configured already and its cache
+# holds every given "NAME:TYPE=VALUE" line. Once configured, the build itself re-runs CMake when
+# a CMakeLists.txt changes. The output goes to build/configure.log (it reports optional packages
+# that are absent, which is expected) and is shown only when configuring fails.
+configure_if_needed() {
+  local preset=$1 line
+  shift
+  if [ -f "$root/build/build.ninja" ]; then
+    local current=1
+    for line in "$@"; do
+      grep -qxF "$line" "$root/build/CMakeCache.txt" || current=0
+    done
+    [ $current -eq 1 ] && return 0
+  fi
+  echo "$(basename "$0"): configuring the build (preset $preset)" >&2
+  if ! (cd "$root" && cmake --preset "$preset") >"$root/build/configure.log" 2>&1; then
+    cat "$root/build/configure.log" >&2
+    return 1
+  fi
+}
