@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Local chat server and login service for development and end-to-end tests.
 
-Chat: TCP, one compact JSON packet per line. Login: plain HTTP, POST /login.
+Chat: TCP, one compact JSON packet per line. Login and pictures: plain HTTP (http.server),
+POST /login and GET /images/<name>.
 Everything lives in memory and is lost when the process ends.
 """
 
 import argparse
 import asyncio
 import datetime
-import http
+import http.server
 import json
 import secrets
 import signal
+import socket
 import struct
 import sys
+import threading
 import zlib
 from pathlib import Path
 
@@ -22,6 +25,7 @@ MAX_BODY = 64 << 10  # login bodies are tiny
 MAX_BACKLOG = 8 << 20  # a client that stops reading is dropped, not buffered forever
 HISTORY_LIMIT = 100  # messages per history answer
 HTTP_TIMEOUT = 10.0
+MAX_HTTP_CONNECTIONS = 32
 INT64 = range(-(1 << 63), 1 << 63)
 
 BUILTIN_USERS = [("alice", "alice"), ("bob", "bob"), ("dev", "dev")]
@@ -325,62 +329,20 @@ class ChatServer:
 # --- The login service and picture host ---------------------------------------------------------
 
 class HttpService:
+    """What the HTTP side answers. Runs on the event loop's thread, like everything else that
+    touches the chat server's data."""
+
     def __init__(self, chat):
         self.chat = chat
         self.images = {"gradient.png": make_png(96, 64)}
         if LOADING_IMAGE.is_file():
             self.images["loading_image.png"] = LOADING_IMAGE.read_bytes()
 
-    async def handle(self, reader, writer):
-        peer = writer.get_extra_info("peername")
-        try:
-            status, kind, body = await asyncio.wait_for(self.answer(reader, writer), HTTP_TIMEOUT)
-        except asyncio.CancelledError:
-            raise
-        except Exception as e:
-            log(f"http: {peer}: {type(e).__name__}: {e}")
-            status, kind, body = 400, "text/plain", b"bad request\n"
-        try:
-            phrase = http.HTTPStatus(status).phrase
-            head = (f"HTTP/1.1 {status} {phrase}\r\nContent-Type: {kind}\r\n"
-                    f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n")
-            writer.write(head.encode() + body)
-            await asyncio.wait_for(writer.drain(), HTTP_TIMEOUT)
-        except asyncio.CancelledError:
-            raise
-        except Exception as e:
-            log(f"http: {peer}: {type(e).__name__}: {e}")
-        finally:
-            writer.close()
-
-    async def answer(self, reader, writer):
-        head = (await reader.readuntil(b"\r\n\r\n")).decode("latin-1").split("\r\n")
-        method, target, _ = head[0].split(" ", 2)
-        headers = {}
-        for header in head[1:]:
-            if ":" in header:
-                key, value = header.split(":", 1)
-                headers[key.strip().lower()] = value.strip()
-        path = target.split("?", 1)[0]
-        if path == "/login":
-            if method != "POST":
-                return 405, "text/plain", b"use POST\n"
-            if "transfer-encoding" in headers:
-                return 411, "text/plain", b"send a Content-Length\n"
-            length = int(headers.get("content-length", "0"))
-            if not 0 <= length <= MAX_BODY:
-                return 413, "text/plain", b"body too large\n"
-            if headers.get("expect", "").lower() == "100-continue":
-                writer.write(b"HTTP/1.1 100 Continue\r\n\r\n")
-            return self.login(await reader.readexactly(length))
-        if path.startswith("/images/"):
-            image = self.images.get(path[len("/images/"):])
-            if method != "GET":
-                return 405, "text/plain", b"use GET\n"
-            if image is None:
-                return 404, "text/plain", b"no such picture\n"
-            return 200, "image/png", image
-        return 404, "text/plain", b"not found\n"
+    def image(self, name):
+        image = self.images.get(name)
+        if image is None:
+            return 404, "text/plain", b"no such picture\n"
+        return 200, "image/png", image
 
     def login(self, body):
         try:
@@ -399,6 +361,85 @@ class HttpService:
         self.chat.add_user(name, None)
         log(f"http: {name} logged in")
         return 200, "application/json", encode(self.chat.issue_token(name)).rstrip(b"\n")
+
+
+class HttpHandler(http.server.BaseHTTPRequestHandler):
+    """One request per connection, parsed by the standard library; the answer comes from the
+    HttpService on the event loop."""
+    protocol_version = "HTTP/1.1"  # so that "Expect: 100-continue" is answered
+    timeout = HTTP_TIMEOUT  # per socket operation: a silent peer cannot hold a thread
+    service = None  # HttpService
+    loop = None  # the event loop that owns the chat server's data
+
+    def on_loop(self, function, *args):
+        async def call():
+            return function(*args)
+        return asyncio.run_coroutine_threadsafe(call(), self.loop).result(HTTP_TIMEOUT)
+
+    def do_GET(self):
+        path = self.path.split("?", 1)[0]
+        if path.startswith("/images/"):
+            self.answer(*self.on_loop(self.service.image, path[len("/images/"):]))
+        elif path == "/login":
+            self.answer(405, "text/plain", b"use POST\n")
+        else:
+            self.answer(404, "text/plain", b"not found\n")
+
+    def do_POST(self):
+        path = self.path.split("?", 1)[0]
+        if path.startswith("/images/"):
+            self.answer(405, "text/plain", b"use GET\n")
+        elif path != "/login":
+            self.answer(404, "text/plain", b"not found\n")
+        elif "Transfer-Encoding" in self.headers:
+            self.answer(411, "text/plain", b"send a Content-Length\n")
+        else:
+            try:
+                length = int(self.headers.get("Content-Length", "0"))
+            except ValueError:
+                length = -1
+            if not 0 <= length <= MAX_BODY:
+                self.answer(413 if length > MAX_BODY else 400, "text/plain", b"bad Content-Length\n")
+                return
+            self.answer(*self.on_loop(self.service.login, self.rfile.read(length)))
+
+    def answer(self, status, kind, body):
+        self.close_connection = True
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_request(self, code="-", size="-"):
+        pass  # successes are not news; refusals and errors are logged where they happen
+
+    def log_message(self, format, *args):
+        log(f"http: {self.client_address[0]}: {format % args}")
+
+
+class HttpServer(http.server.ThreadingHTTPServer):
+    """A thread per connection, at most MAX_HTTP_CONNECTIONS at once; more are closed at once."""
+    daemon_threads = True
+
+    def __init__(self, address, handler):
+        self.address_family = socket.AF_INET6 if ":" in address[0] else socket.AF_INET
+        self.slots = threading.BoundedSemaphore(MAX_HTTP_CONNECTIONS)
+        super().__init__(address, handler)
+
+    def process_request(self, request, client_address):
+        if not self.slots.acquire(blocking=False):
+            log(f"http: {client_address[0]}: too many connections; closing this one")
+            self.shutdown_request(request)
+            return
+        super().process_request(request, client_address)
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.slots.release()
 
 
 # --- Start-up -----------------------------------------------------------------------------------
@@ -435,10 +476,12 @@ async def serve(args):
 
     # The seeded picture address needs the login port, known only once that side listens.
     service = HttpService(None)
-
-    auth_server = await asyncio.start_server(tracked(service.handle), args.host, args.auth_port,
-                                             limit=16 << 10)
-    auth_url = "http://" + host_port(args.host, auth_server.sockets[0].getsockname()[1])
+    handler = type("Handler", (HttpHandler,), {"service": service,
+                                               "loop": asyncio.get_running_loop()})
+    auth_server = HttpServer((args.host, args.auth_port), handler)
+    auth_thread = threading.Thread(target=auth_server.serve_forever, args=(0.2,), daemon=True)
+    auth_thread.start()
+    auth_url = "http://" + host_port(args.host, auth_server.server_address[1])
     chat = ChatServer(args.name, parse_tokens(args.tokens), auth_url)
     service.chat = chat
     chat_server = await asyncio.start_server(tracked(chat.handle), args.host, args.port)
@@ -454,8 +497,9 @@ async def serve(args):
     await stop.wait()
 
     log("stopping")
-    for server in (chat_server, auth_server):
-        server.close()
+    chat_server.close()
+    await asyncio.get_running_loop().run_in_executor(None, auth_server.shutdown)
+    auth_server.server_close()
     for task in list(tasks):
         task.cancel()
     await asyncio.gather(*tasks, return_exceptions=True)

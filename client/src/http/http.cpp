@@ -100,6 +100,17 @@ long milliseconds(std::chrono::milliseconds duration) {
   return static_cast<long>(duration.count());
 }
 
+// Windows keeps its trusted authorities in its own certificate store, not in a file; there,
+// libcurl is told to read that store (an AUTH_CA_FILE is searched in addition).
+bool use_system_certificates([[maybe_unused]] CURL* easy) {
+#ifdef _WIN32
+  return curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) ==
+         CURLE_OK;
+#else
+  return true;
+#endif
+}
+
 // The options every request carries; false when libcurl refuses one of them. Redirects are
 // followed only when `follow_redirects`.
 bool set_common_options(CURL* easy, const std::string& url, char* error_text,
@@ -120,7 +131,8 @@ bool set_common_options(CURL* easy, const std::string& url, char* error_text,
          ok(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L)) &&
          ok(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watch_progress)) &&
          ok(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch)) &&
-         (error_text == nullptr || ok(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text)));
+         (error_text == nullptr || ok(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text))) &&
+         use_system_certificates(easy);
 }
 
 // Body bytes into a string, up to its bound. Called from C: no exception may leave it, and
