@@ -117,11 +117,12 @@ TEST(PictureCache, ThePlaceholderFileComesFirstAndTheCompiledInCopyServesElsewhe
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
     PictureCache cache;
-    EXPECT_EQ(cache.placeholder_size(), c.shown) << c.name;
+    const QSize size = cache.placeholder_size();
     const auto picture = cache.placeholder(1);
-    EXPECT_NE(picture.image, nullptr) << c.name;
-    if (picture.image) EXPECT_EQ(picture.image->size(), c.shown) << c.name;
     QDir::setCurrent(before);
+    EXPECT_EQ(size, c.shown) << c.name;
+    ASSERT_NE(picture.image, nullptr) << c.name;
+    EXPECT_EQ(picture.image->size(), c.shown) << c.name;
   }
 }
 
