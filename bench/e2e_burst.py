@@ -3,7 +3,8 @@
 N new_message lines into the shown channel, beside a plain simdjson line reader on the same
 bytes. Prints, for each N, the seconds of both and the ratio reader/client, the client's resident
 memory per message against the bytes of text per message, and the worst GUI latency (a 5 ms timer
-on the GUI thread of the same client code, built with a probe). Then server_data with 20 000
+on the GUI thread of the same client code, built with a probe). Each figure is taken over a few
+runs (the fastest time, the worst latency), since the machines are shared. Then server_data with 20 000
 channels and 20 000 members: how long the window does not answer.
 
 A benchmark, never a test: it prints figures and fails only when a program misbehaves.
@@ -187,6 +188,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--counts", default="10000,100000,1000000")
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="runs per figure: the fastest time, the worst latency are kept")
     args = parser.parse_args()
     client = os.path.abspath(os.path.join(args.build, "client/src/app/client"))
     probe = os.path.abspath(os.path.join(args.build, "bench/client_probe"))
@@ -197,20 +200,25 @@ def main():
           f"{'text B/msg':>10} {'worst GUI ms':>12} {'stored':>9}")
     for n in (int(c) for c in args.counts.split(",")):
         payload = LOGIN + server_data(1, 1) + b"".join(new_message(i) for i in range(n))
-        reader_s = run_reader(reader, payload, n + 2)
-        client_s, baseline, peak = run_client(client, payload)
-        worst, stored = run_probe(probe, payload, n)
+        # The machine is shared: the fastest of a few runs is the program's own speed, while
+        # the worst latency of all runs is kept.
+        reader_s = min(run_reader(reader, payload, n + 2) for _ in range(args.repeat))
+        runs = [run_client(client, payload) for _ in range(args.repeat)]
+        client_s = min(r[0] for r in runs)
+        baseline, peak = min(((r[1], r[2]) for r in runs), key=lambda r: r[1] - r[0])
+        probes = [run_probe(probe, payload, n) for _ in range(args.repeat)]
+        worst = max(p[0] for p in probes)
+        stored = min(p[1] or 0 for p in probes)
         per_message = (peak - baseline) * 1024 / n
         print(f"{n:>9} {reader_s:>9.3f} {client_s:>9.3f} {reader_s / client_s:>7.3f} "
               f"{per_message:>10.0f} {text_bytes:>10} {worst:>12.1f} {stored or 0:>9}",
               flush=True)
 
     payload = LOGIN + server_data(20000, 20000)
-    client_s, _, _ = run_client(client, payload)
-    worst, _ = run_probe(probe, payload, 0)
+    client_s = min(run_client(client, payload)[0] for _ in range(args.repeat))
+    worst = max(run_probe(probe, payload, 0)[0] for _ in range(args.repeat))
     print(f"\nserver_data with 20 000 channels and 20 000 members: client done in {client_s:.3f} s "
           f"(console lines included), window unanswered for at most {worst:.1f} ms")
-
 
 if __name__ == "__main__":
     main()
