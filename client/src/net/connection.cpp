@@ -144,6 +144,8 @@ class QueueWakeup {
 // The reading side: the bytes read so far and, once the stream has ended or failed, why. After
 // the end the socket is never read again.
 struct Input {
+  explicit Input(std::size_t max_line_bytes) : buffer(max_line_bytes) {}
+
   LineBuffer buffer;
   std::optional<ExitType> end;
 
@@ -158,25 +160,32 @@ struct Input {
   }
 };
 
-// What the reading side has for the loop: nothing yet, a line, or the end.
+// What the reading side has for the loop: nothing yet, a line, a line too long to keep, or the
+// end.
 struct InputLine {
   std::string_view text;
 };
-using InputItem = std::variant<std::monostate, InputLine, ExitType>;
+using InputItem = std::variant<std::monostate, InputLine, OverlongLine, ExitType>;
 
 InputItem next_input(Input& input) {
   auto line = input.buffer.next_line();
   if (!line && input.end && std::holds_alternative<exit_type::SocketClosed>(*input.end)) {
     // The stream ended after a line without a line feed: it still counts.
-    if (const auto rest = input.buffer.take_rest(); !rest.empty()) line = rest;
+    line = input.buffer.take_rest();
   }
   if (line) {
-    if (is_utf8_line(*line)) return InputLine{*line};
+    if (const auto* overlong = std::get_if<OverlongLine>(&*line)) return *overlong;
+    const auto text = std::get<std::string_view>(*line);
+    if (is_utf8_line(text)) return InputLine{text};
     input.end = exit_type::UndefinedError{exact::invalid_utf8_text};
   }
   if (input.end) return *input.end;
   return std::monostate{};
 }
+
+// The parser keeps the memory of the largest line it has read; after one this large it starts
+// afresh, so that one huge line does not stay resident.
+constexpr std::size_t parser_reset_bytes = std::size_t{1} << 20;
 
 // Takes whatever the socket holds right now, without waiting (the socket is non-blocking).
 void read_available(tcp::socket& socket, Input& input) {
@@ -213,9 +222,9 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
 awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel& wake,
-                         EventChannel& events, Console& console) {
+                         EventChannel& events, Console& console, std::size_t max_line_bytes) {
   protocol::JsonReader reader;
-  Input input;
+  Input input(max_line_bytes);
   InputItem pending_input;
   QueueItem pending_packet;
   std::minstd_rand generator(std::random_device{}());
@@ -243,6 +252,13 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
       const auto item = std::exchange(pending_input, std::monostate{});
       if (const auto* line = std::get_if<InputLine>(&item)) {
         co_await handle_packet(line->text, events, reader, console);
+        if (line->text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
+        continue;
+      }
+      if (const auto* overlong = std::get_if<OverlongLine>(&item)) {
+        console.err(exact::bad_json_prefix + std::string("a line of ") +
+                    std::to_string(overlong->length) + " bytes, longer than the limit of " +
+                    std::to_string(max_line_bytes) + " bytes, was skipped");
         continue;
       }
       auto reason = std::get<ExitType>(item);
@@ -259,7 +275,7 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
 }
 
 awaitable<void> run_connection(const std::string& host, const std::string& token,
-                               EventChannel& events, Console& console) {
+                               EventChannel& events, Console& console, std::size_t max_line_bytes) {
   console.out(exact::connecting_prefix + escape_controls(host) + exact::connecting_suffix);
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
@@ -288,7 +304,7 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   co_await send_event(events, std::move(ready));
   const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
   co_await send_packet(socket, authenticate, console);
-  co_await exchange(socket, queue, wakeup.channel(), events, console);
+  co_await exchange(socket, queue, wakeup.channel(), events, console, max_line_bytes);
 }
 
 }  // namespace
@@ -300,12 +316,13 @@ std::optional<std::string> host_setting() {
 }
 
 awaitable<void> connection_task(std::string host, std::string token,
-                                std::shared_ptr<EventChannel> events, Console& console) {
+                                std::shared_ptr<EventChannel> events, Console& console,
+                                std::size_t max_line_bytes) {
   // Once the runtime cancels the task, its next co_await throws operation_aborted (the
   // coroutine default); the unwinding closes the socket and nothing more is reported.
   std::string failure;
   try {
-    co_await run_connection(host, token, *events, console);
+    co_await run_connection(host, token, *events, console, max_line_bytes);
     co_return;
   } catch (const boost::system::system_error& error) {
     if (error.code() == asio::error::operation_aborted) co_return;

@@ -12,6 +12,7 @@
 
 #include "conn_event.hpp"
 #include "console.hpp"
+#include "line_buffer.hpp"
 #include "protocol/json.hpp"
 #include "protocol/packets.hpp"
 
@@ -34,9 +35,12 @@ std::optional<std::string> host_setting();
 // Honours terminal cancellation (bound to the completion handler by the caller): the task ends
 // at its next wait and closes the socket, without sending Closed. Its console lines go to
 // `console`, which must outlive the task.
+//
+// A server line longer than `max_line_bytes` is not kept: its bytes are dropped up to its line
+// feed, one "Bad JSON" line gives its length, and reading goes on.
 boost::asio::awaitable<void> connection_task(std::string host, std::string token,
-                                             std::shared_ptr<EventChannel> events,
-                                             Console& console);
+                                             std::shared_ptr<EventChannel> events, Console& console,
+                                             std::size_t max_line_bytes = default_max_line_bytes);
 
 // Decodes one server line and reports it as a Packet, or prints "Bad JSON: {line}".
 boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,

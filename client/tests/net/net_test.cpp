@@ -101,19 +101,30 @@ void feed(LineBuffer& buffer, std::string_view bytes, std::size_t extra_room = 0
   buffer.commit(bytes.size());
 }
 
+std::string describe(const LineItem& item) {
+  if (const auto* overlong = std::get_if<OverlongLine>(&item))
+    return "overlong " + std::to_string(overlong->length);
+  return std::string(std::get<std::string_view>(item));
+}
+
 std::vector<std::string> drain(LineBuffer& buffer) {
   std::vector<std::string> lines;
   while (auto line = buffer.next_line())
-    lines.emplace_back(*line);
+    lines.push_back(describe(*line));
   return lines;
+}
+
+std::string rest(LineBuffer& buffer) {
+  const auto item = buffer.take_rest();
+  return item ? describe(*item) : "none";
 }
 
 TEST(LineBuffer, CutsAtLineFeedsAndDropsOneCarriageReturnBeforeThem) {
   LineBuffer buffer;
   feed(buffer, "a\nb\r\n\n\r\nc\r\r\nd\re\nrest");
   EXPECT_EQ(drain(buffer), (std::vector<std::string>{"a", "b", "", "", "c\r", "d\re"}));
-  EXPECT_EQ(buffer.take_rest(), "rest");
-  EXPECT_EQ(buffer.take_rest(), "");
+  EXPECT_EQ(rest(buffer), "rest");
+  EXPECT_EQ(rest(buffer), "none");
 }
 
 TEST(LineBuffer, KeepsAPartialLineAcrossReadsOfAnySize) {
@@ -127,6 +138,61 @@ TEST(LineBuffer, KeepsAPartialLineAcrossReadsOfAnySize) {
   EXPECT_EQ(drain(buffer), std::vector<std::string>{});
   feed(buffer, "\r\nnext\n");
   EXPECT_EQ(drain(buffer), (std::vector<std::string>{long_line, "next"}));
+}
+
+TEST(LineBuffer, DropsLinesOverItsLimitAndGivesTheirLength) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> pieces;  // fed one after the other, lines drained after each
+    std::vector<std::string> lines;   // then the rest
+  };
+  const std::vector<Case> cases = {
+      {"at the limit", {"0123456789\nnext\n"}, {"0123456789", "next", "none"}},
+      {"one over", {"0123456789a\nnext\n"}, {"overlong 11", "next", "none"}},
+      {"a carriage return counts", {"0123456789\r\n"}, {"overlong 11", "none"}},
+      {"over the limit before its line feed arrives",
+       {"ok\n0123456789abc", "def", "ghi\nnext\n"},
+       {"ok", "overlong 19", "next", "none"}},
+      {"a line feed at the start of a piece", {"0123456789abc", "\nnext"}, {"overlong 13", "next"}},
+      {"an overlong last line", {"ok\n0123456789abc", "def"}, {"ok", "overlong 16"}},
+      {"an overlong last line that fits in one piece",
+       {"ok\n0123456789abc"},
+       {"ok", "overlong 13"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineBuffer buffer(10);
+    std::vector<std::string> lines;
+    for (const auto& piece : c.pieces) {
+      feed(buffer, piece);
+      for (auto& line : drain(buffer))
+        lines.push_back(std::move(line));
+    }
+    lines.push_back(rest(buffer));
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST(LineBuffer, ALineThatNeverEndsHoldsNoMoreThanTheLimit) {
+  LineBuffer buffer(100'000);
+  const std::string chunk(8192, 'z');
+  for (int i = 0; i < 1000; ++i) {  // 8 MB without a line feed
+    feed(buffer, chunk);
+    EXPECT_EQ(drain(buffer), std::vector<std::string>{});
+  }
+  EXPECT_LT(buffer.capacity(), 300'000u);
+  feed(buffer, "\nnext\n");
+  EXPECT_EQ(drain(buffer), (std::vector<std::string>{"overlong 8192000", "next"}));
+}
+
+TEST(LineBuffer, GivesTheMemoryOfALargeLineBack) {
+  LineBuffer buffer;
+  feed(buffer, std::string(4'000'000, 'x') + "\n");
+  EXPECT_EQ(drain(buffer).size(), 1u);
+  EXPECT_GE(buffer.capacity(), 4'000'000u);
+  feed(buffer, "small\n");
+  EXPECT_EQ(drain(buffer), std::vector<std::string>{"small"});
+  EXPECT_LT(buffer.capacity(), 1'000'000u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,9 +235,10 @@ std::size_t count_lines(const std::string& text) {
 // One task against one scripted server, all on one io_context run by the test thread.
 struct Harness {
   void start(std::string host, std::string token = "secret") {
-    asio::co_spawn(io, connection_task(std::move(host), std::move(token), events, console),
-                   asio::bind_cancellation_slot(
-                       cancel.slot(), [ended = ended](std::exception_ptr) { *ended = true; }));
+    asio::co_spawn(
+        io, connection_task(std::move(host), std::move(token), events, console, max_line_bytes),
+        asio::bind_cancellation_slot(cancel.slot(),
+                                     [ended = ended](std::exception_ptr) { *ended = true; }));
   }
 
   // Starts the task against the server, which accepts and reads, and takes SenderReady.
@@ -244,6 +311,7 @@ struct Harness {
 
   asio::io_context io;
   testing::RecordingConsole console;
+  std::size_t max_line_bytes = default_max_line_bytes;
   LoopbackServer server{io};
   std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>(io, event_channel_capacity);
   asio::cancellation_signal cancel;
@@ -276,6 +344,7 @@ struct ReadCase {
   std::vector<std::string> server_writes;  // each taken by the task before the next; then the end
   std::vector<std::string> events;         // after SenderReady
   std::string errors;                      // on standard error
+  std::size_t max_line_bytes = default_max_line_bytes;
 };
 
 TEST(Connection, ReadsLinesAsTheServerSendsThem) {
@@ -315,10 +384,26 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
        {long_line.substr(0, 300'000), long_line.substr(300'000) + "\n"},
        {shortened("Packet " + long_line), closed_by_server},
        ""},
+      {"a line over the limit is skipped, reported by its length, and the next one read",
+       {one + "\n" + std::string(3000, 'x'), std::string(2000, 'x'), "\n" + two + "\n"},
+       {"Packet " + one, "Packet " + two, closed_by_server},
+       "Bad JSON: a line of 5000 bytes, longer than the limit of 1000 bytes, was skipped\n",
+       1000},
+      {"a line of exactly the limit is read",
+       {one + "\n"},
+       {"Packet " + one, closed_by_server},
+       "",
+       one.size()},
+      {"an overlong last line without a line feed is reported before the end",
+       {one + "\n" + std::string(4000, 'y')},
+       {"Packet " + one, closed_by_server},
+       "Bad JSON: a line of 4000 bytes, longer than the limit of 1000 bytes, was skipped\n",
+       1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
+    h.max_line_bytes = c.max_line_bytes;
     const auto sender = h.connect();  // held: dropping it would end the task
     ASSERT_TRUE(sender);
     for (const auto& bytes : c.server_writes)
