@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct Case {
   int inserts;      // rows inserted at random places, in front, or behind
   int front_share;  // out of 4: how many of the inserts go to the very front
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HeightIndexTest : public testing::TestWithParam<Case> {};
 
