@@ -1,9 +1,20 @@
 #include "dotenv.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "overloaded.hpp"
 
@@ -206,32 +217,65 @@ LineResult read_line(std::string_view raw, Substitutions& subs) {
   return DotenvEntry{std::string(name), std::move(*value)};
 }
 
-std::optional<std::string> process_env(const std::string& name) {
-  if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos)
-    return std::nullopt;
-#ifdef _WIN32
-  char* value = nullptr;
-  std::size_t size = 0;
-  if (_dupenv_s(&value, &size, name.c_str()) != 0 || value == nullptr) return std::nullopt;
-  std::string result(value);
-  std::free(value);
-  return result;
-#else
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-#endif
+bool is_variable_name(const std::string& name) {
+  return !name.empty() && name.find_first_of(std::string_view("=\0", 2)) == std::string::npos;
 }
 
-// Only called for names the environment does not have.
-void set_env(const std::string& name, const std::string& value) {
 #ifdef _WIN32
-  // An empty value unsets the variable there, which leaves it as it was: absent.
-  _putenv_s(name.c_str(), value.c_str());
-#else
-  setenv(name.c_str(), value.c_str(), 0);
-#endif
+
+// Names are compared without case there; the system's own lookup does that.
+std::optional<std::string> lookup_in_environment(const std::string& name) {
+  return environment_value(name);
 }
+
+void set_variables(const std::vector<const DotenvEntry*>& fresh) {
+  for (const DotenvEntry* entry : fresh) {
+    // The C runtime removes a variable whose value is empty; the system keeps it set and empty.
+    if (entry->value.empty())
+      SetEnvironmentVariableA(entry->name.c_str(), "");
+    else
+      _putenv_s(entry->name.c_str(), entry->value.c_str());
+  }
+}
+
+#else
+
+// The environment as a table, read once: each lookup in `environ` itself would walk it whole.
+using EnvironmentTable = std::unordered_map<std::string, std::string>;
+
+EnvironmentTable read_environment() {
+  EnvironmentTable table;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    table.try_emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return table;
+}
+
+// Adds every fresh variable at once: a new table of "NAME=value" entries in place of `environ`.
+// Setting them one by one costs a walk of the whole environment each (100 000 variables took
+// 22 s). The table and its texts are never freed, as the environment refers to them until the
+// process ends; setenv and unsetenv go on working on it.
+void set_variables(const std::vector<const DotenvEntry*>& fresh) {
+  if (fresh.empty()) return;
+  std::size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr)
+    ++count;
+  auto* table = new char*[count + fresh.size() + 1];
+  std::copy(environ, environ + count, table);
+  for (const DotenvEntry* entry : fresh) {
+    const std::string text = entry->name + "=" + entry->value;
+    auto* copy = new char[text.size() + 1];
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
+    table[count++] = copy;
+  }
+  table[count] = nullptr;
+  environ = table;
+}
+
+#endif
 
 // The whole lines within the first `max_dotenv_file_bytes`; nothing when the file cannot be read.
 std::optional<std::string> read_dotenv_text(const std::filesystem::path& file) {
@@ -267,7 +311,9 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
     const bool malformed = std::visit(overloaded{
                                           [](Skipped) { return false; },
                                           [&](DotenvEntry& entry) {
-                                            subs.earlier.insert_or_assign(entry.name, entry.value);
+                                            // Lines are applied in order and never override:
+                                            // the first value of a name is the one set.
+                                            subs.earlier.try_emplace(entry.name, entry.value);
                                             result.entries.push_back(std::move(entry));
                                             return false;
                                           },
@@ -293,6 +339,23 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
   }
 }
 
+std::optional<std::string> environment_value(const std::string& name) {
+  if (!is_variable_name(name)) return std::nullopt;
+#ifdef _WIN32
+  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;  // not set
+  std::string value(size, '\0');
+  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
+  if (length >= size) return std::nullopt;  // changed meanwhile
+  value.resize(length);
+  return value;
+#else
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+#endif
+}
+
 void apply_dotenv() {
   try {
     std::error_code error;
@@ -302,11 +365,28 @@ void apply_dotenv() {
     if (!file) return;
     const auto text = read_dotenv_text(*file);
     if (!text) return;
-    for (const DotenvEntry& entry : parse_dotenv(*text, process_env).entries) {
-      if (!process_env(entry.name)) set_env(entry.name, entry.value);
+#ifdef _WIN32
+    const EnvLookup environment = lookup_in_environment;
+#else
+    const auto table = read_environment();
+    const EnvLookup environment = [&table](const std::string& name) -> std::optional<std::string> {
+      const auto found = table.find(name);
+      if (found == table.end()) return std::nullopt;
+      return found->second;
+    };
+#endif
+    // The first line that names a variable the environment lacks sets it; the others leave it.
+    const DotenvParse parsed = parse_dotenv(*text, environment);
+    std::vector<const DotenvEntry*> fresh;
+    std::unordered_set<std::string_view> named;
+    for (const DotenvEntry& entry : parsed.entries) {
+      if (is_variable_name(entry.name) && named.insert(entry.name).second &&
+          !environment(entry.name))
+        fresh.push_back(&entry);
     }
+    set_variables(fresh);
   } catch (const std::exception&) {
-    // Out of memory on the way: the variables set so far stay, as after a malformed line.
+    // Out of memory on the way: nothing is set, as for a file that cannot be read.
   }
 }
 

@@ -27,7 +27,8 @@ struct DotenvParse {
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 // Text in `.env` syntax -> its assignments. "$NAME" and "${NAME}" take the environment's value,
-// else the latest value an earlier line gave, else nothing. A value holding a NUL byte, which no
+// else the value the first earlier line gave the name (the one applied: a later line never
+// overrides), else nothing. A value holding a NUL byte, which no
 // environment can store, makes its line malformed, and so does a substitution that would take
 // the text substituted in the whole file beyond `max_substituted_bytes`: repeated "$NAME" would
 // otherwise grow a small file into gigabytes.
@@ -42,9 +43,14 @@ inline constexpr std::size_t max_dotenv_file_bytes = std::size_t{1} << 20;
 std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& start);
 
 // Looks for ".env" in the working directory and its parents and sets every variable it names
-// that the environment does not have yet. A missing, unreadable or malformed file is ignored
-// silently; reading stops at the first malformed line.
+// that the environment does not have yet, as if line by line: a substitution sees what earlier
+// lines set. A missing, unreadable or malformed file is ignored silently; reading stops at the
+// first malformed line. The cost is linear in the sizes of the file and the environment. An
+// empty value sets the variable, empty (also on Windows, whose C runtime would remove it).
 // Changes the process environment: call it before any other thread starts.
 void apply_dotenv();
+
+// The variable `name` of the process environment, nothing when unset; an empty value is a value.
+std::optional<std::string> environment_value(const std::string& name);
 
 }  // namespace client

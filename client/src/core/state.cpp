@@ -1,7 +1,6 @@
 #include "state.hpp"
 
-#include <cstdlib>
-
+#include "dotenv.hpp"
 #include "text.hpp"
 
 namespace client {
@@ -15,7 +14,8 @@ std::pair<State, Task> State::create(std::optional<std::string> token) {
 
 std::pair<State, Task> State::from_environment() {
   std::optional<std::string> token;
-  if (const char* value = std::getenv("TOKEN"); value && is_valid_utf8(value)) token = value;
+  if (auto value = environment_value("TOKEN"); value && is_valid_utf8(*value))
+    token = std::move(value);
   return create(std::move(token));
 }
 

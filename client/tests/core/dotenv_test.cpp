@@ -78,7 +78,8 @@ TEST(DotenvParse, SyntaxTable) {
       {"unknown names give nothing", "X=a${NOPE}b$NOPE", {{"X", "ab"}}},
       {"empty braces", "X=a${}b", {{"X", "ab"}}},
       {"earlier line", "Y=y\nX=${Y}x$Y", {{"Y", "y"}, {"X", "yxy"}}},
-      {"latest earlier line", "Y=1\nY=2\nX=$Y", {{"Y", "1"}, {"Y", "2"}, {"X", "2"}}},
+      // Lines apply one by one and never override: the first value is the one set.
+      {"first earlier line", "Y=1\nY=2\nX=$Y", {{"Y", "1"}, {"Y", "2"}, {"X", "1"}}},
       {"environment before earlier line", "B=file\nX=$B", {{"B", "file"}, {"X", "env"}}},
       {"not the line itself", "X=$X", {{"X", ""}}},
       {"substituted text is not read again", "Y=$HOME\nX=\"$Y\"", {{"Y", "/h"}, {"X", "/h"}}},
@@ -210,6 +211,50 @@ TEST_F(DotenvFile, ParentFileAppliedWithoutOverridingTheEnvironment) {
   EXPECT_EQ(get("DOTENV_T_EXPORTED"), "yes it is");
   EXPECT_EQ(get("DOTENV_T_DUP"), "first");
   EXPECT_EQ(get("DOTENV_T_REF"), "env+file");
+}
+
+TEST_F(DotenvFile, SubstitutionsSeeWhatEarlierLinesSet) {
+  for (const char* name : {"DOTENV_T_A", "DOTENV_T_B", "DOTENV_T_C", "DOTENV_T_EMPTY"})
+    start_with(name);
+  write(root / ".env",
+        "DOTENV_T_A=1\n"
+        "DOTENV_T_A=2\n"
+        "DOTENV_T_B=${DOTENV_T_A}\n"
+        "DOTENV_T_EMPTY=\n"
+        "DOTENV_T_C=\"[${DOTENV_T_EMPTY}]\"\n");
+  fs::current_path(root);
+
+  apply_dotenv();
+
+  EXPECT_EQ(get("DOTENV_T_A"), "1");
+  EXPECT_EQ(get("DOTENV_T_B"), "1");  // what A is, not what its last line said
+  EXPECT_EQ(get("DOTENV_T_EMPTY"), "");
+  EXPECT_EQ(environment_value("DOTENV_T_EMPTY"), "");
+  EXPECT_EQ(get("DOTENV_T_C"), "[]");
+}
+
+TEST_F(DotenvFile, ManyVariablesAreAllSetAndTheEnvironmentStaysUsable) {
+  constexpr int count = 5000;
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "DOTENV_T_MANY_" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  start_with("DOTENV_T_BEFORE", "kept");
+  start_with("DOTENV_T_AFTER");
+  write(root / ".env", text);
+  fs::current_path(root);
+
+  apply_dotenv();
+
+  for (int i = 0; i < count; i += 499)
+    EXPECT_EQ(get("DOTENV_T_MANY_" + std::to_string(i)), "v" + std::to_string(i)) << i;
+  EXPECT_EQ(get("DOTENV_T_MANY_" + std::to_string(count - 1)), "v" + std::to_string(count - 1));
+  EXPECT_EQ(get("DOTENV_T_BEFORE"), "kept");
+  client::testing::set_env("DOTENV_T_AFTER", "set later");
+  EXPECT_EQ(get("DOTENV_T_AFTER"), "set later");
+  for (int i = 0; i < count; ++i)
+    client::testing::set_env("DOTENV_T_MANY_" + std::to_string(i), std::nullopt);
+  EXPECT_EQ(get("DOTENV_T_MANY_0"), std::nullopt);
+  EXPECT_EQ(get("DOTENV_T_BEFORE"), "kept");
 }
 
 TEST_F(DotenvFile, MalformedThirdLineKeepsTheFirstTwo) {
