@@ -10,6 +10,7 @@
 #include "history_view.hpp"
 #include "side_list_model.hpp"
 #include "theme.hpp"
+#include "widget_names.hpp"
 #include "widgets.hpp"
 
 namespace client::ui {
@@ -52,6 +53,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
   channel_model_ = new SideListModel(true, this);
   channel_list_ = make_side_list(channel_model_, this);
+  channel_list_->setObjectName(QString::fromLatin1(widget_name::channel_bar));
   channel_list_->setAccessibleName(QStringLiteral("Channels"));
   connect(channel_list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (index.data(SideListModel::AddRole).toBool()) {
@@ -64,12 +66,14 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
 
   member_model_ = new SideListModel(false, this);
   member_list_ = make_side_list(member_model_, this);  // members react to nothing
+  member_list_->setObjectName(QString::fromLatin1(widget_name::member_list));
   member_list_->setAccessibleName(QStringLiteral("Members"));
 
   history_ = new HistoryView(this);
+  history_->setObjectName(QString::fromLatin1(widget_name::history));
 
   input_ = make_text_input(QString::fromUtf8(exact::chat_placeholder), this);
-  input_->setObjectName(QStringLiteral("chat_field"));
+  input_->setObjectName(QString::fromLatin1(widget_name::chat_field));
   connect(input_, &QLineEdit::textEdited, this,
           [this](const QString& text) { dispatch_(msg::UpdateMessage{from_qt(text)}); });
   connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });

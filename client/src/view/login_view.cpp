@@ -8,6 +8,7 @@
 
 #include "exact_texts.hpp"
 #include "theme.hpp"
+#include "widget_names.hpp"
 #include "widgets.hpp"
 
 namespace client::ui {
@@ -23,8 +24,10 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   username_ = make_text_input(QString::fromUtf8(exact::username_placeholder), column);
   username_->setObjectName(QString::fromLatin1(login_username_field));
   password_ = make_text_input(QString::fromUtf8(exact::password_placeholder), column);
+  password_->setObjectName(QString::fromLatin1(widget_name::password_field));
   password_->setEchoMode(QLineEdit::Password);
   submit_ = make_button(QString::fromUtf8(exact::login_button), column);
+  submit_->setObjectName(QString::fromLatin1(widget_name::login_button));
 
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 
 #include "exact_texts.hpp"
 #include "theme.hpp"
+#include "widget_names.hpp"
 #include "widgets.hpp"
 
 namespace client::ui {
@@ -22,6 +23,9 @@ ModalView::ModalView(Dispatch dispatch, QWidget* parent)
   name_ = make_text_input(QString::fromUtf8(exact::channel_name_placeholder), box);
   auto* cancel = make_button(QString::fromUtf8(exact::cancel_button), box);
   auto* create = make_button(QString::fromUtf8(exact::create_button), box);
+  name_->setObjectName(QString::fromLatin1(widget_name::channel_name_field));
+  cancel->setObjectName(QString::fromLatin1(widget_name::cancel_button));
+  create->setObjectName(QString::fromLatin1(widget_name::create_button));
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);

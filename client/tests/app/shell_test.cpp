@@ -124,11 +124,11 @@ TEST_F(ShellTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
   EXPECT_EQ(shell_->window().size(), QSize(1024, 768));
   EXPECT_EQ(focused(), input("login_username_field"));
   press_tab();
-  EXPECT_EQ(focused(), shell_->view().text_inputs()[1]);
+  EXPECT_EQ(focused(), input("login_password_field"));
   press_tab();  // past the last input: nothing focused, no wrap-around
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focused()));
   press_tab(true);  // Shift+Tab from nothing: the last input
-  EXPECT_EQ(focused(), shell_->view().text_inputs()[1]);
+  EXPECT_EQ(focused(), input("login_password_field"));
 }
 
 TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {

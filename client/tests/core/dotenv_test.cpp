@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "dotenv.hpp"
 #include "environment.hpp"
@@ -151,20 +153,15 @@ class DotenvFile : public ::testing::Test {
 
   void TearDown() override {
     fs::current_path(original_cwd);
-    for (const auto& [name, value] : saved) {
-      client::testing::set_env(name, value);
-    }
+    while (!variables.empty())
+      variables.pop_back();  // newest first, so each name gets back its value from before
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
 
   // Starts `name` as `value` (unset when nothing), to be put back after the test.
   void start_with(const std::string& name, std::optional<std::string> value = std::nullopt) {
-    if (!saved.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    client::testing::set_env(name, value);
+    variables.push_back(std::make_unique<client::testing::ScopedEnv>(name, value));
   }
 
   static std::optional<std::string> get(const std::string& name) {
@@ -179,7 +176,7 @@ class DotenvFile : public ::testing::Test {
 
   fs::path original_cwd;
   fs::path root;
-  std::map<std::string, std::optional<std::string>> saved;
+  std::vector<std::unique_ptr<client::testing::ScopedEnv>> variables;
 };
 
 TEST_F(DotenvFile, NearestRegularFileUpTheTreeIsFound) {

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "images.hpp"
+#include "sample_data.hpp"
 
 namespace client {
 namespace {
-
-ImageHandle picture(std::string bytes) {
-  return ImageHandle{std::make_shared<const std::string>(std::move(bytes))};
-}
 
 struct ScanCase {
   const char* name;
@@ -25,13 +22,13 @@ void PrintTo(const ScanCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ImageScan : public testing::TestWithParam<ScanCase> {};
+class ImageScan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ImageScan, FetchesEachUncachedAddressAsOftenAsItOccurs) {
   const auto& c = GetParam();
   ImageCache images;
   for (const auto& address : c.cached)
-    images[address] = picture("png");
+    images[address] = testing::image_of("png");
   Task expected;
   for (const auto& address : c.fetched)
     expected.actions.emplace_back(action::FetchImage{address});
@@ -40,7 +37,7 @@ TEST_P(ImageScan, FetchesEachUncachedAddressAsOftenAsItOccurs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tags, ImageScan,
-    testing::Values(
+    ::testing::Values(
         ScanCase{"NoTag", "just text", {}, {}}, ScanCase{"EmptyAddressIsNoTag", "<image:>", {}, {}},
         ScanCase{"AddressEndsAtTheFirstBracket", "<image:a>b>", {}, {"a"}},
         ScanCase{"TwoTags", "see <image:x> and <image:y>", {}, {"x", "y"}},
@@ -72,7 +69,7 @@ TEST(StoreFetchedImage, NothingLeavesNoTrace) {
   ImageCache images;
   store_fetched_image(images, "u", std::nullopt);
   EXPECT_TRUE(images.empty());
-  images["u"] = picture("old");
+  images["u"] = testing::image_of("old");
   store_fetched_image(images, "u", std::nullopt);
   EXPECT_EQ(*images.at("u").bytes, "old");
 }

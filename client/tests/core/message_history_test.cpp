@@ -109,7 +109,7 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-class MessageHistoryOrder : public testing::TestWithParam<Case> {};
+class MessageHistoryOrder : public ::testing::TestWithParam<Case> {};
 
 // What the store must hold: everything pushed to a channel, stably sorted by timestamp, each
 // message found again from its place in arrival order.

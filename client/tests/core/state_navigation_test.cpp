@@ -12,7 +12,7 @@ class Navigation : public testing::StateTest {};
 
 TEST_F(Navigation, SwitchRequestsHistoryOnlyForChannelsWithoutMessages) {
   connect();
-  state.message_history.push(chat_message(2));
+  state.message_history.push(chat_message({.channel_id = 2}));
   state.switch_channel(1);
   EXPECT_EQ(state.current_channel, 1);
   state.switch_channel(2);  // loaded: a message arrived before it was ever opened
@@ -64,7 +64,7 @@ TEST_F(Navigation, NextAndPreviousWrapAroundFromTheFirstMatchingChannel) {
       s.channels = c.channels;
       s.current_channel = c.current;
       for (const auto& ch : c.channels)
-        s.message_history.push(chat_message(ch.id));
+        s.message_history.push(chat_message({.channel_id = ch.id}));
       forward ? s.channel_next() : s.channel_previous();
       EXPECT_EQ(s.current_channel, forward ? c.after_next : c.after_previous);
     }

@@ -8,20 +8,9 @@ namespace {
 using protocol::ClientPacket;
 using testing::channel;
 using testing::history_request;
+using testing::new_message;
+using testing::server_data;
 namespace server = protocol::server;
-
-server::ServerData server_data(std::vector<protocol::Channel> channels,
-                               std::vector<protocol::Member> members = {}) {
-  return {.name = "srv", .channels = std::move(channels), .members = std::move(members)};
-}
-
-server::NewMessage new_message(std::int64_t channel_id, std::string content, int second = 0) {
-  return {.id = 9,
-          .user = {.name = "bob"},
-          .channel_id = channel_id,
-          .timestamp = *protocol::Timestamp::from_civil(2024, 5, 6, 7, 8, second),
-          .content = std::move(content)};
-}
 
 class ServerEvents : public testing::StateTest {};
 
@@ -77,16 +66,17 @@ TEST_F(ServerEvents, MembersAreReplacedAndWrittenFourLinesEach) {
 
 TEST_F(ServerEvents, NewMessageIsStoredAnywhereAndFetchesUncachedImages) {
   state.current_channel = 1;
-  state.images["cached"] = ImageHandle{std::make_shared<const std::string>("png")};
-  const Task task =
-      state.handle_server_packet(new_message(42, "<image:a> <image:cached> <image:a>"));
+  state.images["cached"] = testing::image_of("png");
+  const Task task = state.handle_server_packet(
+      new_message({.channel_id = 42, .content = "<image:a> <image:cached> <image:a>"}));
   EXPECT_EQ(task, (Task{{action::FetchImage{"a"}, action::FetchImage{"a"}}}));
   const auto* stored = state.message_history.get(42);
   ASSERT_NE(stored, nullptr);
   ASSERT_EQ(stored->size(), 1u);
   EXPECT_EQ((*stored)[0].content, "<image:a> <image:cached> <image:a>");
-  EXPECT_EQ((*stored)[0].user.name, "bob");
-  EXPECT_TRUE(state.handle_server_packet(new_message(42, "plain")).empty());
+  EXPECT_EQ((*stored)[0].user.name, "ann");
+  EXPECT_TRUE(
+      state.handle_server_packet(new_message({.channel_id = 42, .content = "plain"})).empty());
 }
 
 TEST_F(ServerEvents, LoginSuccessShowsTheChat) {
@@ -181,7 +171,8 @@ TEST_F(ServerEvents, PeerTextsReachTheConsoleWithControlsEscaped) {
 }
 
 TEST_F(ServerEvents, PacketEventGoesThroughHandleServerPacket) {
-  const Task task = state.apply_conn_event(conn_event::Packet{new_message(3, "<image:u>")});
+  const Task task = state.apply_conn_event(
+      conn_event::Packet{new_message({.channel_id = 3, .content = "<image:u>"})});
   EXPECT_EQ(task, Task::of(action::FetchImage{"u"}));
   EXPECT_NE(state.message_history.get(3), nullptr);
 }

@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "recording_console.hpp"
+#include "sample_data.hpp"
 #include "state.hpp"
 
 namespace client::testing {
-
-inline protocol::Channel channel(std::int64_t id, std::string name = "c") {
-  return {.id = id, .name = std::move(name)};
-}
-
-inline ChatMessage chat_message(std::int64_t channel_id, int second = 0,
-                                std::string content = "hi") {
-  return {.id = 1,
-          .user = {.name = "alice"},
-          .channel_id = channel_id,
-          .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 0, 0, second),
-          .content = std::move(content)};
-}
 
 class StateTest : public ::testing::Test {
  protected:
@@ -66,9 +54,5 @@ class StateTest : public ::testing::Test {
  private:
   std::optional<PacketReceiver> receiver_;
 };
-
-inline protocol::ClientPacket history_request(std::int64_t channel_id) {
-  return protocol::client::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt};
-}
 
 }  // namespace client::testing

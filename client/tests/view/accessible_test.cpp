@@ -7,18 +7,13 @@
 #include "history_accessible.hpp"
 #include "history_view.hpp"
 #include "message_history.hpp"
+#include "sample_data.hpp"
 #include "view.hpp"
 
 namespace client::ui {
 namespace {
 
-ChatMessage message_at(int minute, std::string content, std::string author = "ann") {
-  return {.id = minute,
-          .user = {.name = std::move(author)},
-          .channel_id = 1,
-          .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 12, minute, 0),
-          .content = std::move(content)};
-}
+using testing::chat_message;
 
 TEST(SpokenText, AuthorTimeAndBodyWithoutTags) {
   const struct {
@@ -32,16 +27,17 @@ TEST(SpokenText, AuthorTimeAndBodyWithoutTags) {
       {"", "line one\nline two", ", 2024.01.01 kl 12, line one\nline two"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(spoken_text(message_at(0, c.content, c.author)), QString::fromUtf8(c.spoken))
+    EXPECT_EQ(spoken_text(chat_message({.content = c.content, .author = c.author})),
+              QString::fromUtf8(c.spoken))
         << c.content;
   }
   // A hostile size is cut as the painter cuts it.
-  const QString huge = spoken_text(message_at(0, std::string(1 << 20, 'x')));
+  const QString huge = spoken_text(chat_message({.content = std::string(1 << 20, 'x')}));
   EXPECT_LT(huge.size(), 20'000);
   EXPECT_TRUE(huge.endsWith(QChar(0x2026)));
 }
 
-class HistoryAccessibleTest : public testing::Test {
+class HistoryAccessibleTest : public ::testing::Test {
  protected:
   HistoryAccessibleTest() {
     view.resize(600, 400);
@@ -58,7 +54,7 @@ class HistoryAccessibleTest : public testing::Test {
 
 TEST_F(HistoryAccessibleTest, TheAreaIsAListOfTheMessagesInSight) {
   for (int i = 0; i < 50; ++i)
-    history.push(message_at(i, "message " + std::to_string(i)));
+    history.push(chat_message({.minute = i, .content = "message " + std::to_string(i)}));
   show();
   QAccessibleInterface* area = list();
   ASSERT_NE(area, nullptr);
@@ -91,7 +87,7 @@ TEST_F(HistoryAccessibleTest, AnEmptyHistoryHasNoItems) {
   show();
   EXPECT_EQ(list()->childCount(), 0);
   EXPECT_EQ(list()->child(0), nullptr);
-  history.push(message_at(1, "first"));
+  history.push(chat_message({.minute = 1, .content = "first"}));
   show();
   ASSERT_EQ(list()->childCount(), 1);
   EXPECT_EQ(list()->child(0)->text(QAccessible::Name), "ann, 2024.01.01 kl 12, first");

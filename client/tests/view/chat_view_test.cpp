@@ -10,11 +10,12 @@
 #include "button_delegate.hpp"
 #include "chat_view.hpp"
 #include "side_list_model.hpp"
+#include "widget_names.hpp"
 
 namespace client::ui {
 namespace {
 
-class ChatViewTest : public testing::Test {
+class ChatViewTest : public ::testing::Test {
  protected:
   ChatViewTest() : view([this](Message m) { messages.push_back(std::move(m)); }) {
     view.resize(1024, 768);
@@ -28,16 +29,13 @@ class ChatViewTest : public testing::Test {
     QApplication::processEvents();
   }
 
-  // The side lists, left to right: the channel bar, then the members.
-  QListView& list(int which) {
-    auto lists = view.findChildren<QListView*>();
-    std::sort(lists.begin(), lists.end(), [&](QListView* a, QListView* b) {
-      return a->mapTo(&view, QPoint(0, 0)).x() < b->mapTo(&view, QPoint(0, 0)).x();
-    });
-    return *lists.at(which);
+  QListView& list(const char* name) {
+    auto* list = view.findChild<QListView*>(QString::fromLatin1(name));
+    EXPECT_NE(list, nullptr) << name;
+    return *list;
   }
-  QListView& channel_bar() { return list(0); }
-  QListView& member_list() { return list(1); }
+  QListView& channel_bar() { return list(widget_name::channel_bar); }
+  QListView& member_list() { return list(widget_name::member_list); }
 
   // The texts of a list's entries, top to bottom ("+" last in the channel bar).
   static std::vector<std::string> texts(QListView& list) {

@@ -51,7 +51,7 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-class HeightIndexTest : public testing::TestWithParam<Case> {};
+class HeightIndexTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HeightIndexTest, AgreesWithAPlainList) {
   const Case& c = GetParam();

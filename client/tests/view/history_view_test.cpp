@@ -6,29 +6,15 @@
 
 #include "history_view.hpp"
 #include "message_history.hpp"
+#include "sample_pictures.hpp"
 
 namespace client::ui {
 namespace {
 
-ChatMessage message_at(int minute, std::string content = "a message") {
-  return {.id = minute,
-          .user = {.name = "ann"},
-          .channel_id = 1,
-          .timestamp = *protocol::Timestamp::from_civil(2024, 1, 1, 12, minute % 60, 0),
-          .content = std::move(content)};
-}
+using testing::chat_message;
+using testing::png;
 
-ImageHandle png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
-}
-
-class HistoryViewTest : public testing::Test {
+class HistoryViewTest : public ::testing::Test {
  protected:
   HistoryViewTest() {
     view.resize(600, 400);
@@ -45,7 +31,7 @@ class HistoryViewTest : public testing::Test {
 };
 
 TEST_F(HistoryViewTest, ShortHistoryStandsAtTheTop) {
-  history.push(message_at(1));
+  history.push(chat_message({.minute = 1}));
   show();
   EXPECT_EQ(bar().maximum(), 0);
   EXPECT_EQ(bar().value(), 0);
@@ -53,33 +39,33 @@ TEST_F(HistoryViewTest, ShortHistoryStandsAtTheTop) {
 
 TEST_F(HistoryViewTest, LongHistoryOpensAtItsNewestAndFollowsNewMessages) {
   for (int i = 0; i < 200; ++i)
-    history.push(message_at(i));
+    history.push(chat_message({.minute = i}));
   show();
   EXPECT_GT(bar().maximum(), 0);
   EXPECT_EQ(from_end(), 0);
-  history.push(message_at(59, "newest"));
+  history.push(chat_message({.minute = 200, .content = "newest"}));
   show();
   EXPECT_EQ(from_end(), 0);  // was at the end: stays at the end
 }
 
 TEST_F(HistoryViewTest, OlderMessagesInsertedAboveDoNotMoveTheView) {
   for (int i = 30; i < 59; ++i)
-    history.push(message_at(i));
+    history.push(chat_message({.minute = i}));
   show();
   bar().setValue(bar().maximum() / 2);
   const int distance = from_end();
   for (int i = 0; i < 30; ++i)
-    history.push(message_at(i, "older"));  // a history arriving
+    history.push(chat_message({.minute = i, .content = "older"}));  // a history arriving
   show();
   EXPECT_EQ(from_end(), distance);
 }
 
 TEST_F(HistoryViewTest, AnotherChannelOpensAtItsNewest) {
   for (int i = 0; i < 100; ++i)
-    history.push(message_at(i));
+    history.push(chat_message({.minute = i}));
   show();
   bar().setValue(0);
-  auto other = message_at(5);
+  auto other = chat_message({.minute = 5});
   other.channel_id = 2;
   for (int i = 0; i < 100; ++i)
     history.push(other);
@@ -91,10 +77,11 @@ TEST_F(HistoryViewTest, AnotherChannelOpensAtItsNewest) {
 // must not lay out more messages than the view has room for.
 TEST_F(HistoryViewTest, ResizeBetweenAnUpdateAndItsRenderIsSafe) {
   for (int i = 0; i < 10; ++i)
-    history.push(message_at(i));
+    history.push(chat_message({.minute = i}));
   show();
   for (int i = 10; i < 2000; ++i)
-    history.push(message_at(i, i % 2 ? "newer" : "later"));  // updated, not rendered yet
+    history.push(chat_message(
+        {.minute = i, .content = i % 2 ? "newer" : "later"}));  // updated, not rendered yet
   view.resize(300, 500);
   view.viewport()->repaint();
   show();
@@ -110,13 +97,14 @@ TEST_F(HistoryViewTest, ResizeBetweenAnUpdateAndItsRenderIsSafe) {
 // view stays at the end and the rest keep their rows.
 TEST_F(HistoryViewTest, APictureArrivingRemeasuresTheMessagesNamingIt) {
   for (int i = 0; i < 3; ++i)
-    history.push(message_at(i, i == 1 ? "look <image:http://p/1.png>" : "text"));
+    history.push(
+        chat_message({.minute = i, .content = i == 1 ? "look <image:http://p/1.png>" : "text"}));
   show();
   const auto before = view.content_height();
-  images.emplace("http://p/other.png", png(400, 400));  // named by no message
+  images.emplace("http://p/other.png", png(400, 400, Qt::blue));  // named by no message
   show();
   EXPECT_EQ(view.content_height(), before);
-  images.emplace("http://p/1.png", png(400, 300));  // shown 200 wide: 150 high
+  images.emplace("http://p/1.png", png(400, 300, Qt::blue));  // shown 200 wide: 150 high
   show();
   EXPECT_GE(view.content_height(), before + 150 - 20);
   EXPECT_EQ(from_end(), 0);
@@ -125,10 +113,11 @@ TEST_F(HistoryViewTest, APictureArrivingRemeasuresTheMessagesNamingIt) {
 // Messages arriving in any order between two renders all get their place.
 TEST_F(HistoryViewTest, ManyMessagesBetweenRendersLandInTimeOrder) {
   for (int i = 0; i < 60; i += 2)
-    history.push(message_at(i));
+    history.push(chat_message({.minute = i}));
   show();
   for (int i = 1; i < 60; i += 2)
-    history.push(message_at(i, std::string(400, 'x')));  // taller, in between the others
+    history.push(chat_message(
+        {.minute = i, .content = std::string(400, 'x')}));  // taller, in between the others
   show();
   HistoryView fresh;
   fresh.resize(600, 400);
@@ -141,7 +130,8 @@ TEST_F(HistoryViewTest, ManyMessagesBetweenRendersLandInTimeOrder) {
 }
 
 TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
-  history.push(message_at(1, std::string(3000, 'w') + " end"));  // wraps over many lines
+  history.push(chat_message(
+      {.minute = 1, .content = std::string(3000, 'w') + " end"}));  // wraps over many lines
   show();
   EXPECT_GT(view.content_height(), 200);
   view.show_messages(nullptr, 3, images);  // a channel without messages: empty

@@ -7,22 +7,18 @@
 #include <cmath>
 
 #include "message_painter.hpp"
+#include "sample_pictures.hpp"
 
 namespace client::ui {
 namespace {
 
-ChatMessage message_of(std::string author, std::string content) {
-  return {.id = 1,
-          .user = {.name = std::move(author)},
-          .channel_id = 1,
-          .timestamp = *protocol::Timestamp::from_civil(2024, 5, 6, 7, 8, 9),
-          .content = std::move(content)};
-}
+using testing::chat_message;
+using testing::png;
 
-class MessagePainterTest : public testing::Test {
+class MessagePainterTest : public ::testing::Test {
  protected:
   int height(const std::string& content, int width = 600) {
-    return painter.height(message_of("ann", content), width, images, pictures);
+    return painter.height(chat_message({.content = content}), width, images, pictures);
   }
 
   // Paints the message on black.
@@ -90,8 +86,9 @@ Inks inks(const QImage& image) {
 }
 
 TEST_F(MessagePainterTest, ALongAuthorIsElidedSoTheTimeStaysVisible) {
-  const Inks short_name = inks(paint(message_of("ann", ""), 400, 36));
-  const Inks long_name = inks(paint(message_of(std::string(500, 'W'), ""), 400, 36));
+  const Inks short_name = inks(paint(chat_message({.content = ""}), 400, 36));
+  const Inks long_name =
+      inks(paint(chat_message({.content = "", .author = std::string(500, 'W')}), 400, 36));
   ASSERT_GT(short_name.grey, 50);
   EXPECT_GT(long_name.grey, short_name.grey * 3 / 4);  // the whole time is there
   EXPECT_GT(long_name.blue, short_name.blue);          // and as much of the name as fits
@@ -100,9 +97,10 @@ TEST_F(MessagePainterTest, ALongAuthorIsElidedSoTheTimeStaysVisible) {
 // Whatever the size of a text, only its start is laid out: the body up to a bound, then "…"
 // (tags past the bound are not looked at), the author likewise; short texts stay whole.
 TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
-  const auto huge = painter.lay_out(
-      message_of(std::string(5'000'000, 'a'), std::string(3'000'000, 'w') + " <image:x>"), 600,
-      images, pictures);
+  const auto huge =
+      painter.lay_out(chat_message({.content = std::string(3'000'000, 'w') + " <image:x>",
+                                    .author = std::string(5'000'000, 'a')}),
+                      600, images, pictures);
   ASSERT_TRUE(huge->body);
   const QString body = huge->body->text();
   EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 1);
@@ -110,26 +108,17 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
   EXPECT_TRUE(huge->addresses.empty());
   EXPECT_LE(huge->author.size(), static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
 
-  const auto small = painter.lay_out(message_of("ann", "short <image:y>"), 600, images, pictures);
+  const auto small =
+      painter.lay_out(chat_message({.content = "short <image:y>"}), 600, images, pictures);
   ASSERT_TRUE(small->body);
   EXPECT_EQ(small->body->text(), "short");
   EXPECT_EQ(small->addresses, std::vector<std::string>{"y"});
   EXPECT_EQ(small->author, "ann");
 }
 
-ImageHandle red_png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
-}
-
 TEST_F(MessagePainterTest, PicturesAreDecodedForThePaintersDeviceAndDrawnAtLogicalSize) {
-  images.emplace("http://x/p.png", red_png(800, 400));
-  const auto message = message_of("ann", "<image:http://x/p.png>");
+  images.emplace("http://x/p.png", png(800, 400));
+  const auto message = chat_message({.content = "<image:http://x/p.png>"});
   int decoded = 0;
   pictures.on_decoded([&] { ++decoded; });
   QImage device(600 * 2, 200 * 2, QImage::Format_RGB32);

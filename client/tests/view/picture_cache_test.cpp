@@ -8,19 +8,12 @@
 #include <QTest>
 
 #include "picture_cache.hpp"
+#include "sample_pictures.hpp"
 
 namespace client::ui {
 namespace {
 
-ImageHandle png(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
-}
+using testing::png;
 
 TEST(PictureCache, SizeAtOnceAndPixelsFromAWorker) {
   PictureCache cache;

@@ -9,6 +9,7 @@
 
 #include "toolkit.hpp"
 #include "view.hpp"
+#include "widget_names.hpp"
 
 namespace client::ui {
 namespace {
@@ -32,7 +33,7 @@ std::vector<Screen> every_screen() {
   return screens;
 }
 
-class ViewBox : public testing::Test {
+class ViewBox : public ::testing::Test {
  protected:
   ViewBox() {
     view = new View([](Message) {}, &window);
@@ -97,15 +98,17 @@ TEST_F(ViewBox, ButtonsShrinkToTheirLabelWithPaddingTenAndFive) {
   dialog.modal = CreateChannelModal{};
   const struct {
     const State& state;
+    const char* name;
     const char* label;
-  } cases[] = {{login_filled, "Logga in"}, {dialog, "Cancel"}, {dialog, "Create"}};
+  } cases[] = {{login_filled, widget_name::login_button, "Logga in"},
+               {dialog, widget_name::cancel_button, "Cancel"},
+               {dialog, widget_name::create_button, "Create"}};
   for (const auto& c : cases) {
     show(c.state);
-    QPushButton* button = nullptr;
-    for (auto* b : view->findChildren<QPushButton*>()) {
-      if (b->text() == QString::fromUtf8(c.label) && b->isVisible()) button = b;
-    }
+    auto* button = view->findChild<QPushButton*>(QString::fromLatin1(c.name));
     ASSERT_NE(button, nullptr) << c.label;
+    ASSERT_TRUE(button->isVisible()) << c.label;
+    EXPECT_EQ(button->text(), QString::fromUtf8(c.label));
     const int label = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
     EXPECT_EQ(button->width(), label + 20) << c.label;  // no 80 px minimum
     EXPECT_EQ(button->height(), 31) << c.label;

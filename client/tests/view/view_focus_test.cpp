@@ -9,7 +9,7 @@
 namespace client::ui {
 namespace {
 
-class ViewFocus : public testing::Test {
+class ViewFocus : public ::testing::Test {
  protected:
   ViewFocus() : view([this](Message m) { messages.push_back(std::move(m)); }) {
     view.resize(1024, 768);

@@ -1,3 +1,5 @@
+// The connection task against scripted servers.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +21,9 @@
 #include <boost/asio/strand.hpp>
 
 #include "connection.hpp"
-#include "environment.hpp"
-#include "line_buffer.hpp"
 #include "loopback_server.hpp"
 #include "protocol/json.hpp"
 #include "recording_console.hpp"
-#include "server_address.hpp"
 
 namespace client {
 namespace {
@@ -36,167 +35,6 @@ using namespace std::chrono_literals;
 
 // Every wait in these tests gives up after this long, so a fault fails instead of hanging.
 constexpr auto bound = 20s;
-
-// ---------------------------------------------------------------------------------------------
-// The address text
-
-struct AddressCase {
-  std::string text;
-  std::string expected;  // "endpoint <address>:<port>", "lookup <host> <port>" or "error"
-};
-
-std::string describe(const protocol::Result<ServerAddress, std::string>& result) {
-  if (!result) return "error";
-  if (const auto* endpoint = std::get_if<tcp::endpoint>(&result.value()))
-    return "endpoint " + endpoint->address().to_string() + ":" + std::to_string(endpoint->port());
-  const auto& lookup = std::get<HostLookup>(result.value());
-  return "lookup " + lookup.host + " " + std::to_string(lookup.port);
-}
-
-TEST(ServerAddress, LiteralsAreUsedAsTheyAreAndNamesAreLookedUp) {
-  const std::vector<AddressCase> cases = {
-      {"127.0.0.1:4000", "endpoint 127.0.0.1:4000"},
-      {"[::1]:4000", "endpoint ::1:4000"},
-      {"[2001:db8::7]:65535", "endpoint 2001:db8::7:65535"},
-      {"localhost:4000", "lookup localhost 4000"},
-      {"chat.example.com:0", "lookup chat.example.com 0"},
-      {"1.2.3:80", "lookup 1.2.3 80"},  // not a dotted quad: the resolver decides
-      // No port, or not a port.
-      {"localhost", "error"},
-      {"127.0.0.1", "error"},
-      {"[::1]", "error"},
-      {"", "error"},
-      {"localhost:", "error"},
-      {"localhost:http", "error"},
-      {"localhost:65536", "error"},
-      {"localhost:123456", "error"},
-      {"localhost:-1", "error"},
-      {"localhost:+80", "error"},
-      {"localhost: 80", "error"},
-      // No host, or a broken IPv6 literal.
-      {":4000", "error"},
-      {"[::1:4000", "error"},
-      {"::1]:4000", "error"},
-      {"[example.com]:4000", "error"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(describe(parse_server_address(c.text)), c.expected) << c.text;
-}
-
-TEST(HostSetting, TakesHostOnlyWhenSetAndValidText) {
-  client::testing::set_env("HOST", "chat.example.com:4000");
-  EXPECT_EQ(host_setting(), "chat.example.com:4000");
-  client::testing::set_env("HOST", "bad\xff:4000");
-  EXPECT_EQ(host_setting(), std::nullopt);
-  client::testing::set_env("HOST", std::nullopt);
-  EXPECT_EQ(host_setting(), std::nullopt);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Cutting lines
-
-void feed(LineBuffer& buffer, std::string_view bytes, std::size_t extra_room = 0) {
-  const auto room = buffer.prepare(bytes.size() + extra_room);
-  std::copy(bytes.begin(), bytes.end(), room.begin());
-  buffer.commit(bytes.size());
-}
-
-std::string describe(const LineItem& item) {
-  if (const auto* overlong = std::get_if<OverlongLine>(&item))
-    return "overlong " + std::to_string(overlong->length);
-  return std::string(std::get<std::string_view>(item));
-}
-
-std::vector<std::string> drain(LineBuffer& buffer) {
-  std::vector<std::string> lines;
-  while (auto line = buffer.next_line())
-    lines.push_back(describe(*line));
-  return lines;
-}
-
-std::string rest(LineBuffer& buffer) {
-  const auto item = buffer.take_rest();
-  return item ? describe(*item) : "none";
-}
-
-TEST(LineBuffer, CutsAtLineFeedsAndDropsOneCarriageReturnBeforeThem) {
-  LineBuffer buffer;
-  feed(buffer, "a\nb\r\n\n\r\nc\r\r\nd\re\nrest");
-  EXPECT_EQ(drain(buffer), (std::vector<std::string>{"a", "b", "", "", "c\r", "d\re"}));
-  EXPECT_EQ(rest(buffer), "rest");
-  EXPECT_EQ(rest(buffer), "none");
-}
-
-TEST(LineBuffer, KeepsAPartialLineAcrossReadsOfAnySize) {
-  LineBuffer buffer;
-  const std::string long_line(100'000, 'x');
-  // Arrives in pieces, with unused room after each, and a line handed out in between.
-  feed(buffer, "first\n" + long_line.substr(0, 10), 8192);
-  EXPECT_EQ(drain(buffer), std::vector<std::string>{"first"});
-  for (std::size_t at = 10; at < long_line.size(); at += 8000)
-    feed(buffer, long_line.substr(at, 8000), 192);
-  EXPECT_EQ(drain(buffer), std::vector<std::string>{});
-  feed(buffer, "\r\nnext\n");
-  EXPECT_EQ(drain(buffer), (std::vector<std::string>{long_line, "next"}));
-}
-
-TEST(LineBuffer, DropsLinesOverItsLimitAndGivesTheirLength) {
-  struct Case {
-    std::string name;
-    std::vector<std::string> pieces;  // fed one after the other, lines drained after each
-    std::vector<std::string> lines;   // then the rest
-  };
-  const std::vector<Case> cases = {
-      {"at the limit", {"0123456789\nnext\n"}, {"0123456789", "next", "none"}},
-      {"one over", {"0123456789a\nnext\n"}, {"overlong 11", "next", "none"}},
-      {"a carriage return counts", {"0123456789\r\n"}, {"overlong 11", "none"}},
-      {"over the limit before its line feed arrives",
-       {"ok\n0123456789abc", "def", "ghi\nnext\n"},
-       {"ok", "overlong 19", "next", "none"}},
-      {"a line feed at the start of a piece", {"0123456789abc", "\nnext"}, {"overlong 13", "next"}},
-      {"an overlong last line", {"ok\n0123456789abc", "def"}, {"ok", "overlong 16"}},
-      {"an overlong last line that fits in one piece",
-       {"ok\n0123456789abc"},
-       {"ok", "overlong 13"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LineBuffer buffer(10);
-    std::vector<std::string> lines;
-    for (const auto& piece : c.pieces) {
-      feed(buffer, piece);
-      for (auto& line : drain(buffer))
-        lines.push_back(std::move(line));
-    }
-    lines.push_back(rest(buffer));
-    EXPECT_EQ(lines, c.lines);
-  }
-}
-
-TEST(LineBuffer, ALineThatNeverEndsHoldsNoMoreThanTheLimit) {
-  LineBuffer buffer(100'000);
-  const std::string chunk(8192, 'z');
-  for (int i = 0; i < 1000; ++i) {  // 8 MB without a line feed
-    feed(buffer, chunk);
-    EXPECT_EQ(drain(buffer), std::vector<std::string>{});
-  }
-  EXPECT_LT(buffer.capacity(), 300'000u);
-  feed(buffer, "\nnext\n");
-  EXPECT_EQ(drain(buffer), (std::vector<std::string>{"overlong 8192000", "next"}));
-}
-
-TEST(LineBuffer, GivesTheMemoryOfALargeLineBack) {
-  LineBuffer buffer;
-  feed(buffer, std::string(4'000'000, 'x') + "\n");
-  EXPECT_EQ(drain(buffer).size(), 1u);
-  EXPECT_GE(buffer.capacity(), 4'000'000u);
-  feed(buffer, "small\n");
-  EXPECT_EQ(drain(buffer), std::vector<std::string>{"small"});
-  EXPECT_LT(buffer.capacity(), 1'000'000u);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The connection task against scripted servers
 
 std::string server_line(const std::string& reason) {
   return protocol::to_json(protocol::ServerPacket(
@@ -700,7 +538,7 @@ TEST(Connection, TakesABracketedIpv6Literal) {
   EXPECT_EQ(server.received(), wire(protocol::client::AuthToken{"secret"}));
 }
 
-TEST(SendPacket, ReportsAFailedWriteOnStandardError) {
+TEST(SendPacket, ReportsAFailedWriteAsAConsoleError) {
   Harness h;
   h.server.accept();
   tcp::socket socket(h.io);

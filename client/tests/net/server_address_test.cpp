@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "connection.hpp"
+#include "environment.hpp"
+#include "server_address.hpp"
+
+namespace client {
+namespace {
+
+using boost::asio::ip::tcp;
+
+struct AddressCase {
+  std::string text;
+  std::string expected;  // "endpoint <address>:<port>", "lookup <host> <port>" or "error"
+};
+
+std::string describe(const protocol::Result<ServerAddress, std::string>& result) {
+  if (!result) return "error";
+  if (const auto* endpoint = std::get_if<tcp::endpoint>(&result.value()))
+    return "endpoint " + endpoint->address().to_string() + ":" + std::to_string(endpoint->port());
+  const auto& lookup = std::get<HostLookup>(result.value());
+  return "lookup " + lookup.host + " " + std::to_string(lookup.port);
+}
+
+TEST(ServerAddress, LiteralsAreUsedAsTheyAreAndNamesAreLookedUp) {
+  const std::vector<AddressCase> cases = {
+      {"127.0.0.1:4000", "endpoint 127.0.0.1:4000"},
+      {"[::1]:4000", "endpoint ::1:4000"},
+      {"[2001:db8::7]:65535", "endpoint 2001:db8::7:65535"},
+      {"localhost:4000", "lookup localhost 4000"},
+      {"chat.example.com:0", "lookup chat.example.com 0"},
+      {"1.2.3:80", "lookup 1.2.3 80"},  // not a dotted quad: the resolver decides
+      // No port, or not a port.
+      {"localhost", "error"},
+      {"127.0.0.1", "error"},
+      {"[::1]", "error"},
+      {"", "error"},
+      {"localhost:", "error"},
+      {"localhost:http", "error"},
+      {"localhost:65536", "error"},
+      {"localhost:123456", "error"},
+      {"localhost:-1", "error"},
+      {"localhost:+80", "error"},
+      {"localhost: 80", "error"},
+      // No host, or a broken IPv6 literal.
+      {":4000", "error"},
+      {"[::1:4000", "error"},
+      {"::1]:4000", "error"},
+      {"[example.com]:4000", "error"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(describe(parse_server_address(c.text)), c.expected) << c.text;
+}
+
+TEST(HostSetting, TakesHostOnlyWhenSetAndValidText) {
+  const struct {
+    std::optional<std::string> value;  // nothing: unset
+    std::optional<std::string> host;
+  } cases[] = {{"chat.example.com:4000", "chat.example.com:4000"},
+               {"bad\xff:4000", std::nullopt},
+               {std::nullopt, std::nullopt}};
+  for (const auto& c : cases) {
+    testing::ScopedEnv host("HOST", c.value);
+    EXPECT_EQ(host_setting(), c.host) << c.value.value_or("unset");
+  }
+}
+
+}  // namespace
+}  // namespace client
