@@ -235,6 +235,8 @@ TEST_F(DotenvFile, ManyVariablesAreAllSetAndTheEnvironmentStaysUsable) {
   std::string text;
   for (int i = 0; i < count; ++i)
     text += "DOTENV_T_MANY_" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  for (int i = 0; i < count; ++i)
+    start_with("DOTENV_T_MANY_" + std::to_string(i));  // put back however the test ends
   start_with("DOTENV_T_BEFORE", "kept");
   start_with("DOTENV_T_AFTER");
   write(root / ".env", text);
