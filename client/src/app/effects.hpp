@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "message.hpp"
 #include "task.hpp"
@@ -28,19 +29,31 @@ bool reads_view(const Action& action);
 // Carries out the actions of this client's tasks: the focus operations on the view, the login
 // request on the blocking pool, the picture downloads on the downloader, the exit. Work that
 // runs elsewhere reports its one result through `post`, from whatever thread it ends on.
+//
+// That work holds no pointer to its owner: it holds a shared link, which stop() (or the
+// destructor) cuts under a lock, so a result that comes later is dropped and `post` is never
+// called once stop() has returned. stop() also abandons logins under way, so that a pool that
+// is joined afterwards does not wait for a service that never answers.
 class Effects {
  public:
   using Post = std::function<void(ui::Message)>;
 
   Effects(ui::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post);
+  ~Effects();
+  Effects(const Effects&) = delete;
+  Effects& operator=(const Effects&) = delete;
 
   void perform(Action action);
 
+  // Cuts the link to `post`; idempotent. Call it before what `post` reaches goes away.
+  void stop();
+
  private:
+  struct Link;
   ui::View& view_;
   runtime::Workers& workers_;
   http::Downloader& downloader_;
-  Post post_;
+  std::shared_ptr<Link> link_;
 };
 
 }  // namespace client::app

@@ -28,9 +28,11 @@ Shell::Shell(State state)
       program_(hooks()) {}
 
 Shell::~Shell() {
-  // In this order: no subscription runs while the threads go, and the threads are gone before
-  // the program that their results are posted to.
+  // In this order: no subscription runs while the threads go; results still to come are cut
+  // off from the program (and a login under way abandoned), and the threads are gone before
+  // the program that results already on their way were posted to.
   program_.stop();
+  effects_->stop();
   downloader_.reset();
   workers_.reset();
 }

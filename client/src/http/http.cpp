@@ -80,11 +80,17 @@ struct StallWatch {
   Clock::time_point last_progress = Clock::now();
   curl_off_t moved = 0;
   bool stalled = false;
+  const std::atomic<bool>* cancelled = nullptr;  // abandons the exchange once true
+  bool abandoned = false;
 };
 
 int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t,
                    curl_off_t sent) noexcept {
   auto& watch = *static_cast<StallWatch*>(user);
+  if (watch.cancelled != nullptr && watch.cancelled->load()) {
+    watch.abandoned = true;
+    return 1;  // ends the transfer
+  }
   const auto now = StallWatch::Clock::now();
   if (received + sent != watch.moved) {
     watch.moved = received + sent;
@@ -321,6 +327,7 @@ TransferError transfer_error(CURLcode code, const char* error_text, const PostEx
                          true};
   if (exchange.watch.stalled)
     return TransferError{"nothing arrived for " + seconds_text(limits.stall)};
+  if (exchange.watch.abandoned) return TransferError{"the request was abandoned"};
   return TransferError{error_text[0] != '\0' ? std::string(error_text)
                                              : std::string(curl_easy_strerror(code))};
 }
@@ -336,6 +343,7 @@ protocol::Result<Response, TransferError> post_json(const WebUrl& url, std::stri
   PostExchange exchange;
   exchange.easy = easy.get();
   exchange.sink.max = options.limits.max_body;
+  exchange.watch.cancelled = options.cancelled.get();
   std::unique_ptr<curl_slist, ListCleanup> headers(
       curl_slist_append(nullptr, "Content-Type: application/json"));
   // No "Expect: 100-continue" round trip for larger bodies.

@@ -5,6 +5,7 @@
 // `max_redirects`; the login follows none), verifies the peer's certificate and host name, uses
 // no signals, logs nothing, and is bounded in time and in the bytes it keeps.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -57,6 +58,8 @@ struct PostOptions {
   // directory built into libcurl stays in use); "" keeps the default.
   std::string ca_file;
   TransferLimits limits = post_limits;
+  // When set and it turns true, the exchange is abandoned within about a second.
+  std::shared_ptr<const std::atomic<bool>> cancelled{};
 };
 
 struct Response {

@@ -75,8 +75,9 @@ ui::LoginOutcome login(std::string username, std::string password, const AuthSet
   if (!url) return ui::LoginFailure{url.error().text};
   const auto body = protocol::to_json(protocol::lumoauth::LoginDetails{
       .username = std::move(username), .hashword = std::move(password)});
-  auto response =
-      http::post_json(url.value(), body, {.ca_file = settings.ca_file, .limits = settings.limits});
+  auto response = http::post_json(
+      url.value(), body,
+      {.ca_file = settings.ca_file, .limits = settings.limits, .cancelled = settings.cancelled});
   if (!response && response.error().body_too_large)
     return ui::LoginFailure{"The login service's answer is too long: " + response.error().message};
   if (!response)

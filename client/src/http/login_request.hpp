@@ -18,6 +18,8 @@ struct AuthSettings {
   std::string url{default_auth_url};  // the base; the request goes to its path "/login"
   std::string ca_file{};              // extra trust for a private service; "" for the system's
   http::TransferLimits limits = http::post_limits;  // fixed; shorter in the tests
+  // When set and it turns true, a login under way is abandoned (a failure) within a second.
+  std::shared_ptr<const std::atomic<bool>> cancelled{};
 
   // AUTH_URL and AUTH_CA_FILE from the environment; unset or empty keeps the defaults.
   static AuthSettings from_environment();

@@ -6,11 +6,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <boost/asio.hpp>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "environment.hpp"
+#include "http_test_server.hpp"
 #include "recording_console.hpp"
 #include "shell.hpp"
 #include "view.hpp"
@@ -175,6 +178,32 @@ TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
   EXPECT_FALSE(shell_->is_subscribed(subscription::Connection{"first"}));
   EXPECT_TRUE(shell_->is_subscribed(subscription::Keyboard{}));
   shell_.reset();  // before the server goes: its end must not reach the program
+}
+
+// A shell taken down while its login waits on a service that never answers: the login is
+// abandoned instead of waited for, and its result, arriving after the shell, goes nowhere.
+TEST_F(ShellTest, GoingAwayWhileALoginWaitsNeitherHangsNorDeliversLater) {
+  testing::HttpTestServer service(
+      [](const testing::HttpRequest&) { return testing::HttpReply{.never = true}; });
+  testing::ScopedEnv auth_url("AUTH_URL", service.url(""));
+  start(std::nullopt);
+  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::UsernameChanged{"ann"}});
+  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::PasswordChanged{"pw"}});
+  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::Submit{}});
+  ASSERT_EQ(shell_->state().screen, Screen::Waiting);
+  ASSERT_TRUE(service.wait_for_requests(1));
+
+  // Should the shell wait for the login after all, this ends the login instead of the test.
+  std::promise<void> gone;
+  auto watchdog = std::async(std::launch::async, [&, gone_future = gone.get_future()] {
+    if (gone_future.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return false;
+    service.stop();
+    return true;
+  });
+  shell_.reset();
+  gone.set_value();
+  EXPECT_FALSE(watchdog.get()) << "the shell waited for the login to end";
+  QCoreApplication::processEvents();  // a late result would be applied here
 }
 
 TEST_F(ShellTest, ClosingTheWindowEndsTheEventLoopWithZero) {
