@@ -219,12 +219,6 @@ TEST(ParseWebUrl, AnAddressHoldingANulIsNone) {
   }
 }
 
-TEST_F(Downloads, AnAddressHoldingANulFetchesNothing) {
-  EXPECT_EQ(fetch(server.url("/picture") + std::string("\0/../evil", 9)), std::nullopt);
-  EXPECT_EQ(fetch(server.url("/picture")), picture_bytes);
-  ASSERT_EQ(server.requests().size(), 1u);
-}
-
 // Limits small enough to reach in a test.
 DownloadLimits small_limits() {
   DownloadLimits limits;
@@ -235,12 +229,37 @@ DownloadLimits small_limits() {
   return limits;
 }
 
-TEST(BoundedDownloads, ABodyOverTheLimitGivesNothing) {
+// What a hostile or broken picture server can do to one download, within small limits.
+struct HostileCase {
+  const char* name;
+  std::string target;    // after the server's address
+  Body expected;         // nothing: the download failed, so nothing is cached
+  std::size_t requests;  // that reached the server
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostilePictureServer : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostilePictureServer, EndsTheDownloadWithinTheLimits) {
+  const auto& c = GetParam();
   HttpTestServer server(route);
   Downloader downloader(small_limits());
-  EXPECT_EQ(fetch(downloader, server.url("/fits")), std::string(1000, 'f'));
-  EXPECT_EQ(fetch(downloader, server.url("/too-big")), std::nullopt);
+  EXPECT_EQ(fetch(downloader, server.url("") + c.target), c.expected);
+  EXPECT_EQ(server.requests().size(), c.requests);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HostilePictureServer,
+    ::testing::Values(
+        HostileCase{"BodyOfExactlyTheLimit", "/fits", std::string(1000, 'f'), 1},
+        HostileCase{"BodyOverTheLimit", "/too-big", std::nullopt, 1},
+        HostileCase{"NeverAnswers", "/hang", std::nullopt, 1},
+        HostileCase{"StopsAfterTheHeaders", "/endless-body", std::nullopt, 1},
+        // A C library would read up to the NUL only and fetch "/picture" for all of it.
+        HostileCase{"NulInTheAddress", std::string("/picture\0/../evil", 17), std::nullopt, 0}));
 
 TEST(BoundedDownloads, StalledServersGiveNothingAndFreeTheirSlots) {
   HttpTestServer server(route);
