@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "console.hpp"
 #include "dotenv.hpp"
 #include "effects.hpp"
 #include "exact_texts.hpp"
@@ -21,13 +22,13 @@ namespace {
 // Qt ends the process when it cannot start (no display, no platform plugin). Report that the
 // way every other start-up failure is reported, with status 1.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  auto& console = client::standard_console();  // whole lines, flushed at once
   if (type == QtFatalMsg) {
-    std::cerr << client::exact::platform_error_prefix << protocol::debug_quoted(text.toStdString())
-              << ")\n";
-    std::cerr.flush();
+    console.err(client::exact::platform_error_prefix + protocol::debug_quoted(text.toStdString()) +
+                ")");
     std::_Exit(1);
   }
-  std::cerr << text.toStdString() << '\n';
+  console.err(text.toStdString());
 }
 
 }  // namespace
