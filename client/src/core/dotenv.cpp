@@ -15,6 +15,9 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "overloaded.hpp"
 
@@ -254,6 +257,14 @@ EnvironmentTable read_environment() {
   return table;
 }
 
+// Tells the leak checker that `memory` stays with the environment on purpose: a later setenv
+// moves the environment to a table of glibc's own, and unsetenv drops texts without freeing.
+void never_freed([[maybe_unused]] const void* memory) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(memory);
+#endif
+}
+
 // Adds every fresh variable at once: a new table of "NAME=value" entries in place of `environ`.
 // Setting them one by one costs a walk of the whole environment each (100 000 variables took
 // 22 s). The table and its texts are never freed, as the environment refers to them until the
@@ -264,10 +275,12 @@ void set_variables(const std::vector<const DotenvEntry*>& fresh) {
   while (environ != nullptr && environ[count] != nullptr)
     ++count;
   auto* table = new char*[count + fresh.size() + 1];
+  never_freed(table);
   std::copy(environ, environ + count, table);
   for (const DotenvEntry* entry : fresh) {
     const std::string text = entry->name + "=" + entry->value;
     auto* copy = new char[text.size() + 1];
+    never_freed(copy);
     std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
     table[count++] = copy;
   }
