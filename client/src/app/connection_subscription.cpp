@@ -1,5 +1,6 @@
 #include "connection_subscription.hpp"
 
+#include <iterator>
 #include <memory>
 
 #include <boost/asio/as_tuple.hpp>
@@ -31,18 +32,17 @@ struct Running {
   asio::cancellation_signal cancel;
 };
 
-// Waits for an event, takes the others already waiting with it, and hands the batch on; the
-// next wait starts only once the batch was handled.
+// Waits for a group of events, takes the groups already waiting with it, and hands their
+// events on as one batch; the next wait starts only once the batch was handled.
 asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr<Ack> ack,
                            DeliverEvents deliver) {
   for (;;) {
-    auto [error, event] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
+    auto [error, group] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
     if (error) co_return;  // the subscription was stopped, or the task ended and drained
-    std::vector<ConnEvent> batch;
-    batch.push_back(std::move(event));
+    std::vector<ConnEvent> batch = std::move(group);
     while (batch.size() < max_event_batch &&
-           events->try_receive([&](boost::system::error_code, ConnEvent next) {
-             batch.push_back(std::move(next));
+           events->try_receive([&](boost::system::error_code, EventGroup more) {
+             std::move(more.begin(), more.end(), std::back_inserter(batch));
            })) {
     }
     deliver(std::move(batch), [ack] { ack->try_send(boost::system::error_code{}); });

@@ -18,13 +18,15 @@ namespace client::app {
 using DeliverEvents =
     std::function<void(std::vector<ConnEvent> events, std::function<void()> done)>;
 
-// Most events one batch holds.
-inline constexpr std::size_t max_event_batch = 256;
+// Events one batch holds: groups are taken while the batch is smaller than this, so a batch
+// holds at most this plus one group less one.
+inline constexpr std::size_t max_event_batch = 1024;
 
 // Starts the connection task to `host` with `token` on `executor`, and a pump that waits for
-// an event, takes with it every further event already waiting (up to max_event_batch) and
-// hands the batch to `deliver` (on a worker thread), taking more only after `done` was called:
-// a busy interface holds the task back instead of piling events up. Returns how to stop both: no
+// a group of events, takes with it every further group already waiting (while the batch is
+// under max_event_batch) and hands the batch to `deliver` (on a worker thread), taking more
+// only after `done` was called: a busy interface holds the task back instead of piling events
+// up. Returns how to stop both: no
 // more events are taken or delivered, and the task is cancelled, which closes its socket. `console`
 // must outlive the task.
 // The pump alone, over an event channel that something else fills. Returns how to stop it: no

@@ -45,11 +45,17 @@ using ResolveResult = protocol::Result<Endpoints, std::string>;
 
 // Waits while the channel is full. A closed channel means nobody listens any more: the event is
 // dropped and the task goes on.
+awaitable<void> send_group(EventChannel& events, EventGroup group) {
+  // With room in the channel the group goes in at once, without suspending the task; a failed
+  // try_send moves nothing, so the group is still whole for the wait.
+  if (events.try_send(error_code{}, std::move(group))) co_return;
+  co_await events.async_send(error_code{}, std::move(group), use_tuple);
+}
+
 awaitable<void> send_event(EventChannel& events, ConnEvent event) {
-  // With room in the channel the event goes in at once, without suspending the task; a failed
-  // try_send moves nothing, so the event is still whole for the wait.
-  if (events.try_send(error_code{}, std::move(event))) co_return;
-  co_await events.async_send(error_code{}, std::move(event), use_tuple);
+  EventGroup group;
+  group.push_back(std::move(event));
+  co_await send_group(events, std::move(group));
 }
 
 awaitable<void> send_closed(EventChannel& events, ExitType reason) {
@@ -219,6 +225,17 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
   input.note(read_error);
 }
 
+// The line decoded as a Packet event, or nothing after printing "Bad JSON: {line}".
+std::optional<ConnEvent> decode_line(std::string_view line, protocol::JsonReader& reader,
+                                     Console& console) {
+  auto packet = reader.read<protocol::ServerPacket>(line);
+  if (!packet) {
+    console.err(exact::bad_json_prefix + escape_controls(line));
+    return std::nullopt;
+  }
+  return ConnEvent{conn_event::Packet{std::move(packet).value()}};
+}
+
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
 awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel& wake,
@@ -250,9 +267,28 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
     // When both sides are ready a coin decides, so a flood on one side never starves the other.
     if (has_input && (!has_packet || coin(generator))) {
       const auto item = std::exchange(pending_input, std::monostate{});
-      if (const auto* line = std::get_if<InputLine>(&item)) {
-        co_await handle_packet(line->text, events, reader, console);
-        if (line->text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
+      if (std::holds_alternative<InputLine>(item)) {
+        // This line and those after it that are there without waiting go as one group.
+        EventGroup group;
+        for (InputItem next = item; group.size() < max_event_group;) {
+          const auto text = std::get<InputLine>(next).text;
+          if (auto event = decode_line(text, reader, console)) group.push_back(std::move(*event));
+          if (text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
+          next = next_input(input);
+          if (std::holds_alternative<std::monostate>(next) && !input.end) {
+            read_available(socket, input);  // what the socket holds now, without waiting
+            next = next_input(input);
+          }
+          if (!std::holds_alternative<InputLine>(next)) {
+            pending_input = std::move(next);  // an overlong line or the end: the loop's turn
+            break;
+          }
+          if (group.size() == max_event_group) {
+            pending_input = std::move(next);
+            break;
+          }
+        }
+        if (!group.empty()) co_await send_group(events, std::move(group));
         continue;
       }
       if (const auto* overlong = std::get_if<OverlongLine>(&item)) {
@@ -335,13 +371,9 @@ awaitable<void> connection_task(std::string host, std::string token,
 
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                               protocol::JsonReader& reader, Console& console) {
-  auto packet = reader.read<protocol::ServerPacket>(line);
-  if (!packet) {
-    console.err(exact::bad_json_prefix + escape_controls(line));
-    co_return;
-  }
-  ConnEvent event = conn_event::Packet{std::move(packet).value()};
-  co_await send_event(events, std::move(event));
+  auto event = decode_line(line, reader, console);
+  if (!event) co_return;
+  co_await send_event(events, std::move(*event));
 }
 
 awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet,

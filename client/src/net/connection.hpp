@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -18,10 +19,16 @@
 
 namespace client {
 
+// Events in arrival order, handed over together: the lines the task finds already read are
+// decoded and sent as one group of at most `max_event_group`, so a burst costs one channel
+// operation per group rather than per line. Never empty.
+using EventGroup = std::vector<ConnEvent>;
+inline constexpr std::size_t max_event_group = 64;
+
 // What the connection task reports to the interface. The runtime creates it with room for
-// `event_channel_capacity` events; the task waits while it is full.
+// `event_channel_capacity` groups; the task waits while it is full.
 using EventChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, ConnEvent)>;
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, EventGroup)>;
 
 inline constexpr std::size_t event_channel_capacity = 100;
 
@@ -42,7 +49,8 @@ boost::asio::awaitable<void> connection_task(std::string host, std::string token
                                              std::shared_ptr<EventChannel> events, Console& console,
                                              std::size_t max_line_bytes = default_max_line_bytes);
 
-// Decodes one server line and reports it as a Packet, or prints "Bad JSON: {line}".
+// Decodes one server line and reports it as a Packet (a group of one), or prints
+// "Bad JSON: {line}".
 boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                                            protocol::JsonReader& reader, Console& console);
 

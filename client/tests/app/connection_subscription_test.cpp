@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -38,14 +39,19 @@ class PumpTest : public ::testing::Test {
     });
   }
   void settle() {
+    io.restart();  // after running out of work the context stays stopped until restarted
     while (io.poll() > 0) {
     }
   }
-  // Events 0, 1, ... in order: the first fill the channel, the rest wait as blocked senders.
-  void send(std::int64_t from, std::int64_t to) {
-    for (auto n = from; n < to; ++n) {
-      if (!events->try_send(boost::system::error_code{}, numbered(n))) {
-        events->async_send(boost::system::error_code{}, numbered(n), [](auto) {});
+  // Events 0, 1, ... in order, in groups of `group`: the first fill the channel, the rest wait
+  // as blocked senders.
+  void send(std::int64_t from, std::int64_t to, std::int64_t group = 1) {
+    for (auto n = from; n < to; n += group) {
+      EventGroup events_of_group;
+      for (auto k = n; k < std::min(n + group, to); ++k)
+        events_of_group.push_back(numbered(k));
+      if (!events->try_send(boost::system::error_code{}, std::move(events_of_group))) {
+        events->async_send(boost::system::error_code{}, std::move(events_of_group), [](auto) {});
       }
     }
   }
@@ -70,16 +76,31 @@ class PumpTest : public ::testing::Test {
 };
 
 TEST_F(PumpTest, BatchesKeepOrderAndLoseNothingAcrossTheBound) {
-  const auto total = static_cast<std::int64_t>(max_event_batch) + 150;
-  send(0, total);
-  start();
-  settle();
-  ASSERT_EQ(batches.size(), 1u);
-  EXPECT_EQ(numbers(0), range(0, static_cast<std::int64_t>(max_event_batch)));
-  done();
-  settle();
-  ASSERT_EQ(batches.size(), 2u);
-  EXPECT_EQ(numbers(1), range(static_cast<std::int64_t>(max_event_batch), total));
+  const auto bound = static_cast<std::int64_t>(max_event_batch);
+  // Groups of one meet the bound exactly; groups of 50 pass it by less than a group.
+  for (const std::int64_t group : {1, 50}) {
+    SCOPED_TRACE(group);
+    batches.clear();
+    const auto total = 2 * bound + 150;
+    events = std::make_shared<EventChannel>(io, 2 * event_channel_capacity * 10);
+    send(0, total, group);
+    start();
+    std::vector<std::int64_t> all;
+    for (int round = 0; round < 4 && all.size() < static_cast<std::size_t>(total); ++round) {
+      settle();
+      ASSERT_EQ(batches.size(), static_cast<std::size_t>(round) + 1);
+      const auto batch = numbers(batches.size() - 1);
+      EXPECT_LT(batch.size(), static_cast<std::size_t>(bound + group));
+      all.insert(all.end(), batch.begin(), batch.end());
+      done();
+    }
+    EXPECT_EQ(all, range(0, total));
+    if (group == 1) {
+      EXPECT_EQ(numbers(0).size(), static_cast<std::size_t>(bound));
+    }
+    stop();
+    settle();
+  }
 }
 
 // The next batch is taken only once the last was handled: meanwhile the channel fills up and
@@ -92,7 +113,7 @@ TEST_F(PumpTest, NothingMoreIsTakenBeforeTheBatchIsHandled) {
   send(1, 1 + static_cast<std::int64_t>(event_channel_capacity));
   settle();
   EXPECT_EQ(batches.size(), 1u);
-  EXPECT_FALSE(events->try_send(boost::system::error_code{}, numbered(-1)));  // full
+  EXPECT_FALSE(events->try_send(boost::system::error_code{}, EventGroup{numbered(-1)}));  // full
   done();
   settle();
   ASSERT_EQ(batches.size(), 2u);

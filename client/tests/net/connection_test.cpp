@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <iterator>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -108,11 +111,16 @@ struct Harness {
     }
   }
 
+  // Events come in groups; the tests look at them one by one.
   std::optional<ConnEvent> try_take_event() {
-    std::optional<ConnEvent> event;
-    events->try_receive([&](boost::system::error_code ec, ConnEvent e) {
-      if (!ec) event = std::move(e);
-    });
+    if (taken.empty()) {
+      events->try_receive([&](boost::system::error_code ec, EventGroup group) {
+        if (!ec) std::move(group.begin(), group.end(), std::back_inserter(taken));
+      });
+    }
+    if (taken.empty()) return std::nullopt;
+    ConnEvent event = std::move(taken.front());
+    taken.pop_front();
     return event;
   }
 
@@ -152,6 +160,7 @@ struct Harness {
   std::size_t max_line_bytes = default_max_line_bytes;
   LoopbackServer server{io};
   std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>(io, event_channel_capacity);
+  std::deque<ConnEvent> taken;  // of a group received, not yet looked at
   asio::cancellation_signal cancel;
   std::shared_ptr<bool> ended = std::make_shared<bool>(false);
 };
@@ -252,6 +261,39 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
     EXPECT_EQ(h.console.err_text(), c.errors);
     EXPECT_TRUE(h.wait_for_end());
   }
+}
+
+// Lines that are there together go over the event channel as groups: at most
+// max_event_group each, in order, nothing lost, the end last.
+TEST(Connection, LinesThatArriveTogetherAreHandedOverInGroups) {
+  Harness h;
+  const auto sender = h.connect();  // kept: without a sender the task ends silently
+  ASSERT_TRUE(sender);
+  const std::size_t count = 3 * max_event_group + 5;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto line = server_line("line " + std::to_string(i));
+    bytes += line + "\n";
+    expected.push_back("Packet " + line);
+  }
+  h.server_writes(bytes);
+  h.server.shutdown_send();
+  expected.push_back(closed_by_server);
+  std::vector<std::string> seen;
+  std::size_t groups = 0;
+  ASSERT_TRUE(h.run_until([&] {
+    h.events->try_receive([&](boost::system::error_code, EventGroup group) {
+      ++groups;
+      EXPECT_LE(group.size(), max_event_group);
+      for (const auto& event : group)
+        seen.push_back(describe(event));
+    });
+    return !seen.empty() && seen.back() == closed_by_server;
+  })) << seen.size()
+      << " events, the last " << (seen.empty() ? "" : seen.back());
+  EXPECT_EQ(seen, expected);
+  EXPECT_LT(groups, count);  // lines read together went together
 }
 
 TEST(Connection, AQueuedPacketNeverCostsAPartLine) {
@@ -391,8 +433,10 @@ TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
 
   std::optional<PacketSender> sender;
   const auto take_events = [&] {
-    while (events->try_receive([&](boost::system::error_code, ConnEvent event) {
-      if (auto* ready = std::get_if<conn_event::SenderReady>(&event)) sender = ready->sender;
+    while (events->try_receive([&](boost::system::error_code, EventGroup group) {
+      for (auto& event : group) {
+        if (auto* ready = std::get_if<conn_event::SenderReady>(&event)) sender = ready->sender;
+      }
     })) {
     }
   };
@@ -453,7 +497,8 @@ TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
       {"waiting for room in the event channel",
        [](Harness& h, const PacketSender&) {
          std::string lines;
-         for (std::size_t i = 0; i < 2 * event_channel_capacity; ++i)
+         // Enough full groups to fill the channel twice over.
+         for (std::size_t i = 0; i < 2 * event_channel_capacity * max_event_group; ++i)
            lines += server_line("unread") + "\n";
          h.server_writes(lines);
        }},
