@@ -18,8 +18,12 @@ std::string debug_text(const ExitType& reason) {
 }
 
 int exit_status(const ExitType& reason) {
-  return std::holds_alternative<exit_type::SocketClosed>(reason) ? exit_status_socket_closed
-                                                                 : exit_status_connection_failed;
+  return std::visit(
+      overloaded{
+          [](const exit_type::SocketClosed&) { return exit_status_socket_closed; },
+          [](const exit_type::UndefinedError&) { return exit_status_connection_failed; },
+      },
+      reason);
 }
 
 }  // namespace client
