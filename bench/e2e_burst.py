@@ -119,11 +119,15 @@ def run_client(binary, payload):
                                    stdin=subprocess.DEVNULL, cwd=tempfile.gettempdir())
         server.connected.wait(TIMEOUT)
         baseline = status_kib(process.pid, "VmRSS")
-        # The peak comes from the kernel's own account at the exit, however short the run.
-        _, status, usage = os.wait4(process.pid, 0)
+        # The kernel's high-water mark, read until the exit (the child's own rusage would count
+        # the copy of this script it was before exec). A short run may end between two reads.
+        peak = baseline
+        while process.poll() is None:
+            hwm = status_kib(process.pid, "VmHWM")
+            if hwm:
+                peak = hwm
+            time.sleep(0.005)
         ended = time.monotonic()
-        process.returncode = os.waitstatus_to_exitcode(status)
-        peak = usage.ru_maxrss
         out.seek(0)
         tail = out.read()[-200:]
     server.close()
