@@ -22,18 +22,17 @@ using DeliverEvents =
 // holds at most this plus one group less one.
 inline constexpr std::size_t max_event_batch = 1024;
 
-// Starts the connection task to `host` with `token` on `executor`, and a pump that waits for
-// a group of events, takes with it every further group already waiting (while the batch is
-// under max_event_batch) and hands the batch to `deliver` (on a worker thread), taking more
-// only after `done` was called: a busy interface holds the task back instead of piling events
-// up. Returns how to stop both: no
-// more events are taken or delivered, and the task is cancelled, which closes its socket. `console`
-// must outlive the task.
-// The pump alone, over an event channel that something else fills. Returns how to stop it: no
-// further batch is taken or delivered, and the channel is closed.
+// The pump alone, over an event channel that something else fills: it waits for a group of
+// events, takes every further group already waiting (while the batch is under max_event_batch)
+// and hands the batch to `deliver` (on a worker thread), taking more only after `done` was
+// called: a busy interface holds the task back instead of piling events up. Returns how to stop
+// it: no further batch is taken or delivered, and the channel is closed.
 std::function<void()> start_pump(const boost::asio::any_io_executor& executor,
                                  std::shared_ptr<EventChannel> events, DeliverEvents deliver);
 
+// Starts the connection task to `host` with `token` on `executor`, and its pump. Returns how to
+// stop both: no more events are taken or delivered, and the task is cancelled, which closes its
+// socket. `console` must outlive the task.
 std::function<void()> start_connection(const boost::asio::any_io_executor& executor,
                                        std::string host, std::string token, Console& console,
                                        DeliverEvents deliver);
