@@ -1,5 +1,6 @@
 """Drives the dev chat server as a subprocess over real sockets."""
 
+import http.client
 import json
 import queue
 import re
@@ -251,6 +252,28 @@ class ChatServerTest(unittest.TestCase):
                 self.assertEqual(conn.read()["login_success"]["user"]["username"], user)
                 members = conn.read()["server_data"]["members"]
                 self.assertIn(user, [m["username"] for m in members])
+
+
+    def test_http_requests_it_refuses(self):
+        host, port = self.auth[len("http://"):].rsplit(":", 1)
+        cases = [
+            ("GET", "/login", {}, b"", 405),
+            ("POST", "/images/gradient.png", {}, b"", 405),
+            ("GET", "/elsewhere", {}, b"", 404),
+            ("PUT", "/login", {}, b"", 501),
+            ("POST", "/login", {"Transfer-Encoding": "chunked"}, b"0\r\n\r\n", 411),
+            ("POST", "/login", {"Content-Length": str(65 << 10)}, b"", 413),
+            ("POST", "/login", {"Content-Length": "many"}, b"", 400),
+        ]
+        for method, path, headers, body, status in cases:
+            with self.subTest(method=method, path=path, headers=headers):
+                conn = http.client.HTTPConnection(host, int(port), timeout=TIMEOUT)
+                self.addCleanup(conn.close)
+                conn.putrequest(method, path)
+                for name, value in headers.items():
+                    conn.putheader(name, value)
+                conn.endheaders(body)
+                self.assertEqual(conn.getresponse().status, status)
 
 
 class ShutdownTest(unittest.TestCase):
