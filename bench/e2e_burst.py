@@ -193,7 +193,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3,
                         help="runs per figure: the fastest time, the worst latency are kept")
     args = parser.parse_args()
-    client = os.path.abspath(os.path.join(args.build, "client/src/app/client"))
+    client = os.path.abspath(os.path.join(args.build, "client/client"))
     probe = os.path.abspath(os.path.join(args.build, "bench/client_probe"))
     reader = os.path.abspath(os.path.join(args.build, "bench/line_reader"))
     text_bytes = len(CONTENT.format(0))
