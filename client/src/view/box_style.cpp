@@ -5,7 +5,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
-#include <cmath>
+
+#include "theme.hpp"
 
 namespace client::ui {
 namespace {
@@ -16,10 +17,10 @@ constexpr int button_padding_y = 5;
 // QLineEdit draws its text 2 px inside the contents rectangle the style gives it.
 constexpr int line_edit_own_margin = 2;
 
-// One line of the widget's text: 1.3 times its size, rounded up to whole pixels.
+// One line of the widget's text, in whole pixels.
 int line_height(const QWidget* widget) {
   const QFont font = widget ? widget->font() : QApplication::font();
-  return static_cast<int>(std::ceil(1.3 * QFontInfo(font).pixelSize()));
+  return theme::whole_line_height(QFontInfo(font).pixelSize());
 }
 
 }  // namespace

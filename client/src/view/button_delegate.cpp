@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <cmath>
 
 #include "side_list_model.hpp"
 #include "theme.hpp"
@@ -18,7 +17,7 @@ constexpr int padding_y = 5;
 }  // namespace
 
 int side_entry_height() {
-  return static_cast<int>(std::ceil(1.3 * theme::default_text_size)) + 2 * padding_y;
+  return theme::whole_line_height(theme::default_text_size) + 2 * padding_y;
 }
 
 void ButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

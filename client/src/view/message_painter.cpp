@@ -22,10 +22,10 @@ constexpr int picture_spacing = 8;
 constexpr qreal corner_radius = 8;
 
 qreal line_height(const QFont& font) {
-  return 1.3 * font.pixelSize();
+  return theme::line_height_factor * font.pixelSize();
 }
 
-// Lays the text out in lines of `width` at the 1.3 line height; returns the height used.
+// Lays the text out in lines of `width`, `step` apart; returns the height used.
 int lay_out_lines(QTextLayout& layout, int width, qreal step) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <cmath>
 
 class QApplication;
 
@@ -16,6 +17,14 @@ inline const QColor warning{0xFF, 0xC1, 0x4E};
 inline const QColor danger{0xC3, 0x42, 0x3F};
 
 inline constexpr int default_text_size = 16;  // logical pixels
+
+// Lines of text stand 1.3 times their text size apart, in messages, inputs and buttons alike.
+inline constexpr qreal line_height_factor = 1.3;
+
+// One line of text of `pixel_size` in whole pixels (rounded up), as inputs and buttons are sized.
+inline int whole_line_height(int pixel_size) {
+  return static_cast<int>(std::ceil(line_height_factor * pixel_size));
+}
 
 // Colours and sizes of the chat screen.
 inline const QColor selected_channel = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
