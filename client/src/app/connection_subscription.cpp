@@ -45,7 +45,11 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
              std::move(more.begin(), more.end(), std::back_inserter(batch));
            })) {
     }
-    deliver(std::move(batch), [ack] { ack->try_send(boost::system::error_code{}); });
+    // The handed-over "done" must not keep the channel alive: work still queued for the GUI
+    // when the program goes would otherwise destroy it after the threads it belongs to.
+    deliver(std::move(batch), [weak = std::weak_ptr<Ack>(ack)] {
+      if (auto alive = weak.lock()) alive->try_send(boost::system::error_code{});
+    });
     auto [closed] = co_await ack->async_receive(asio::as_tuple(asio::use_awaitable));
     if (closed) co_return;
   }
