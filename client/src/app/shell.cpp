@@ -39,7 +39,7 @@ Shell::~Shell() {
 
 Shell::Program::Hooks Shell::hooks() {
   return {
-      .update = [this](ui::Message m) { return ui::update(state_, std::move(m)).actions; },
+      .update = [this](ui::Message&& m) { return ui::update(state_, std::move(m)).actions; },
       .render = [this] { view_->render(state_); },
       .perform = [this](Action action) { effects_->perform(std::move(action)); },
       .subscriptions = [this] { return subscriptions(state_); },
@@ -101,7 +101,9 @@ void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
   while (batch->next < events.size()) {
     auto& event = events[batch->next++];
     if (*batch->live) dispatch(ui::msg::ConnMessage{std::move(event)});
-    if (batch->next < events.size() && std::chrono::steady_clock::now() >= deadline) {
+    // The clock is read every few events: a message takes about a microsecond.
+    if (batch->next % clock_stride == 0 && batch->next < events.size() &&
+        std::chrono::steady_clock::now() >= deadline) {
       program_.post([this, batch] { apply_batch(batch); });
       return;
     }

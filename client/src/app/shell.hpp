@@ -64,6 +64,7 @@ class Shell {
   };
   // How long one turn of the event loop may spend on a batch: under a frame.
   static constexpr std::chrono::milliseconds batch_time_budget{8};
+  static constexpr std::size_t clock_stride = 16;  // events applied between two looks at it
   void apply_batch(const std::shared_ptr<EventBatch>& batch);
 
   State state_;

@@ -12,6 +12,11 @@ const re2::RE2& image_tag() {
 
 std::vector<std::string_view> image_addresses(std::string_view content) {
   std::vector<std::string_view> addresses;
+  // Every tag starts with this text, and most messages hold none: a plain search finds that out
+  // in a fraction of the regular expression's time, and the expression starts at the first one.
+  const auto first = content.find(image_tag_opening);
+  if (first == std::string_view::npos) return addresses;
+  content.remove_prefix(first);
   re2::StringPiece input(content.data(), content.size());
   re2::StringPiece address;
   while (re2::RE2::FindAndConsume(&input, image_tag(), &address)) {

@@ -40,6 +40,8 @@ using ImageCache = std::unordered_map<std::string, ImageHandle, AddressHash, std
 
 // IMAGE_TAG: "<image:([^>]+)>", compiled once on first use; group 1 is the address.
 const re2::RE2& image_tag();
+// The literal text every match of the tag starts with.
+inline constexpr std::string_view image_tag_opening = "<image:";
 
 // The addresses of every tag in `content`, left to right, without overlap, duplicates kept.
 std::vector<std::string_view> image_addresses(std::string_view content);

@@ -72,7 +72,7 @@ void ChannelMessages::update_starts() const {
   starts_valid_ = blocks_.size();
 }
 
-std::size_t ChannelMessages::store(ChatMessage message) {
+std::size_t ChannelMessages::store(ChatMessage&& message) {
   if (chunks_.empty() || chunks_.back().size() == chunk_capacity) {
     chunks_.emplace_back();
     // The first chunk grows as needed, so that a channel of a few messages stays small.
@@ -82,7 +82,7 @@ std::size_t ChannelMessages::store(ChatMessage message) {
   return size_++;
 }
 
-void ChannelMessages::insert(ChatMessage message) {
+void ChannelMessages::insert(ChatMessage&& message) {
   const Entry entry{message.timestamp, store(std::move(message))};
   if (blocks_.empty()) {
     insert_block(0, {entry});

@@ -87,7 +87,7 @@ class ChannelMessages {
   void sort() {}
 
   // Puts `message` behind the last message whose timestamp is not later than its own.
-  void insert(ChatMessage message);
+  void insert(ChatMessage&& message);
 
   // The place in arrival order (0 for the first pushed) of the message at `index` in time
   // order, and back. Arrival places never change, so views remember things under them;
@@ -106,7 +106,7 @@ class ChannelMessages {
   const ChatMessage& stored(std::size_t slot) const {
     return chunks_[slot >> chunk_shift][slot & (chunk_capacity - 1)];
   }
-  std::size_t store(ChatMessage message);
+  std::size_t store(ChatMessage&& message);
   void insert_entry(std::size_t block, std::size_t offset, Entry entry);
   void insert_block(std::size_t at, std::vector<Entry> entries);
   void update_starts() const;

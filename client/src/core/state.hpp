@@ -44,8 +44,8 @@ struct State {
   static std::pair<State, Task> from_environment();
 
   // What the server says (connection events and packets).
-  Task apply_conn_event(ConnEvent event);
-  Task handle_server_packet(protocol::ServerPacket packet);
+  Task apply_conn_event(ConnEvent&& event);
+  Task handle_server_packet(protocol::ServerPacket&& packet);
 
   // What the user does with channels and messages.
   void switch_channel(std::int64_t channel_id);

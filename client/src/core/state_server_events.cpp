@@ -22,7 +22,7 @@ std::string member_lines(const protocol::Member& member) {
 
 }  // namespace
 
-Task State::apply_conn_event(ConnEvent event) {
+Task State::apply_conn_event(ConnEvent&& event) {
   return std::visit(
       overloaded{
           [this](conn_event::SenderReady& e) {
@@ -38,7 +38,7 @@ Task State::apply_conn_event(ConnEvent event) {
       event);
 }
 
-Task State::handle_server_packet(protocol::ServerPacket packet) {
+Task State::handle_server_packet(protocol::ServerPacket&& packet) {
   namespace server = protocol::server;
   return std::visit(overloaded{
                         [this](server::ServerData& p) {

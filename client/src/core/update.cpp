@@ -50,7 +50,7 @@ void on_modal_message(State& state, ModalMessage message) {
 
 }  // namespace
 
-Task update(State& state, Message message) {
+Task update(State& state, Message&& message) {
   return std::visit(
       overloaded{
           [&](msg::SendMessage) {

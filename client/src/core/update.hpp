@@ -7,6 +7,6 @@
 namespace client::ui {
 
 // Applies one message to the State; the only code that changes it after start-up.
-Task update(State& state, Message message);
+Task update(State& state, Message&& message);
 
 }  // namespace client::ui

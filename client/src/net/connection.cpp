@@ -225,15 +225,15 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
   input.note(read_error);
 }
 
-// The line decoded as a Packet event, or nothing after printing "Bad JSON: {line}".
-std::optional<ConnEvent> decode_line(std::string_view line, protocol::JsonReader& reader,
-                                     Console& console) {
+// Appends the line decoded as a Packet event to `group`, or prints "Bad JSON: {line}".
+void decode_line(std::string_view line, protocol::JsonReader& reader, Console& console,
+                 EventGroup& group) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) {
     console.err(exact::bad_json_prefix + escape_controls(line));
-    return std::nullopt;
+    return;
   }
-  return ConnEvent{conn_event::Packet{std::move(packet).value()}};
+  group.emplace_back(std::in_place_type<conn_event::Packet>, std::move(packet).value());
 }
 
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
@@ -270,9 +270,10 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
       if (std::holds_alternative<InputLine>(item)) {
         // This line and those after it that are there without waiting go as one group.
         EventGroup group;
+        group.reserve(max_event_group);
         for (InputItem next = item; group.size() < max_event_group;) {
           const auto text = std::get<InputLine>(next).text;
-          if (auto event = decode_line(text, reader, console)) group.push_back(std::move(*event));
+          decode_line(text, reader, console, group);
           if (text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
           next = next_input(input);
           if (std::holds_alternative<std::monostate>(next) && !input.end) {
@@ -371,9 +372,10 @@ awaitable<void> connection_task(std::string host, std::string token,
 
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                               protocol::JsonReader& reader, Console& console) {
-  auto event = decode_line(line, reader, console);
-  if (!event) co_return;
-  co_await send_event(events, std::move(*event));
+  EventGroup group;
+  decode_line(line, reader, console, group);
+  if (group.empty()) co_return;
+  co_await send_group(events, std::move(group));
 }
 
 awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet,

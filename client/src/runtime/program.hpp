@@ -22,11 +22,11 @@ template <class Message, class Action, class Key>
 class Program {
  public:
   struct Hooks {
-    std::function<std::vector<Action>(Message)> update;  // applies one message to the model
-    std::function<void()> render;                        // brings the view in line with it
-    std::function<void(Action)> perform;                 // carries out one returned action
-    std::function<std::vector<Key>()> subscriptions;     // the keys wanted for the model now
-    typename KeyedTasks<Key>::Start start_subscription;  // runs the subscription of one key
+    std::function<std::vector<Action>(Message&&)> update;  // applies one message to the model
+    std::function<void()> render;                          // brings the view in line with it
+    std::function<void(Action)> perform;                   // carries out one returned action
+    std::function<std::vector<Key>()> subscriptions;       // the keys wanted for the model now
+    typename KeyedTasks<Key>::Start start_subscription;    // runs the subscription of one key
     // Optional: whether an action reads the view (a focus move). The view is brought in line
     // with the model before such an action runs, so it acts on the screen its message made.
     std::function<bool(const Action&)> reads_view;
@@ -49,9 +49,12 @@ class Program {
   // dispatched while another is being applied (by an action, a widget reacting to a render) is
   // queued and applied after it, in order.
   void dispatch(Message message) {
-    pending_.push_back(std::move(message));
-    if (applying_) return;  // the loop below picks it up
+    if (applying_) {
+      pending_.push_back(std::move(message));  // the loop below picks it up
+      return;
+    }
     applying_ = true;
+    apply(std::move(message));  // nothing waits before it: no trip through the queue
     while (!pending_.empty()) {
       Message next = std::move(pending_.front());
       pending_.pop_front();
@@ -74,10 +77,12 @@ class Program {
   void stop() { subscriptions_.reconcile({}); }
 
  private:
-  void apply(Message message) {
+  void apply(Message&& message) {
     std::vector<Action> actions = hooks_.update(std::move(message));
     render();
-    if (hooks_.reads_view && std::any_of(actions.begin(), actions.end(), hooks_.reads_view)) {
+    if (!actions.empty() && hooks_.reads_view &&
+        std::any_of(actions.begin(), actions.end(),
+                    [this](const Action& action) { return hooks_.reads_view(action); })) {
       render_now();
     }
     perform(std::move(actions));

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"CacheKeysAreExactText", "<image:a >", {"a"}, {"a "}},
         ScanCase{"OpeningInsideAnAddress", "<image:<image:a>", {}, {"<image:a"}},
         ScanCase{"Unterminated", "<image:a", {}, {}}, ScanCase{"OtherCase", "<IMAGE:a>", {}, {}},
+        ScanCase{"PartOpeningsBefore", "<image<imag <image:a>", {}, {"a"}},
+        ScanCase{"EmptyThenTag", "<image:><image:b>", {}, {"b"}},
         ScanCase{"NonAscii",
                  "<image:https://h/bild-\xc3\xb6.png>!",
                  {},

@@ -20,7 +20,7 @@ class ProgramTest : public ::testing::Test {
   TestProgram::Hooks hooks() {
     return {
         .update =
-            [this](int m) {
+            [this](int&& m) {
               log.push_back("update " + std::to_string(m));
               applied.push_back(m);
               return actions_for(m);
