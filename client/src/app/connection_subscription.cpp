@@ -1,6 +1,5 @@
 #include "connection_subscription.hpp"
 
-#include <iterator>
 #include <memory>
 
 #include <boost/asio/as_tuple.hpp>
@@ -39,10 +38,13 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
   for (;;) {
     auto [error, group] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
     if (error) co_return;  // the subscription was stopped, or the task ended and drained
-    std::vector<ConnEvent> batch = std::move(group);
-    while (batch.size() < max_event_batch &&
+    EventGroups batch;
+    std::size_t count = group.size();
+    batch.push_back(std::move(group));
+    while (count < max_event_batch &&
            events->try_receive([&](boost::system::error_code, EventGroup more) {
-             std::move(more.begin(), more.end(), std::back_inserter(batch));
+             count += more.size();
+             batch.push_back(std::move(more));
            })) {
     }
     // The handed-over "done" must not keep the channel alive: work still queued for the GUI

@@ -13,10 +13,13 @@
 
 namespace client::app {
 
+// A batch: the groups of events in arrival order, as the connection task sent them (kept whole,
+// so that no event is moved again on the way).
+using EventGroups = std::vector<EventGroup>;
+
 // Hands a batch of events on, in arrival order; `done` says they were handled and the next
 // batch may be taken.
-using DeliverEvents =
-    std::function<void(std::vector<ConnEvent> events, std::function<void()> done)>;
+using DeliverEvents = std::function<void(EventGroups groups, std::function<void()> done)>;
 
 // Events one batch holds: groups are taken while the batch is smaller than this, so a batch
 // holds at most this plus one group less one.

@@ -79,11 +79,11 @@ std::function<void()> Shell::start_connection(const std::string& token) {
   auto live = std::make_shared<bool>(true);
   auto stop = app::start_connection(
       workers_->io.get_executor(), *host, token, *state_.console,
-      [this, live](std::vector<ConnEvent> events, std::function<void()> done) {
+      [this, live](EventGroups groups, std::function<void()> done) {
         // The one place where connection events cross to the GUI thread: one queued call per
         // batch.
-        auto batch =
-            std::make_shared<EventBatch>(EventBatch{std::move(events), 0, std::move(done), live});
+        auto batch = std::make_shared<EventBatch>(
+            EventBatch{.groups = std::move(groups), .done = std::move(done), .live = live});
         program_.post([this, batch] { apply_batch(batch); });
       });
   return [live, stop = std::move(stop)] {
@@ -97,12 +97,18 @@ std::function<void()> Shell::start_connection(const std::string& token) {
 // connection gets its next batch only once this one is through.
 void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
   const auto deadline = std::chrono::steady_clock::now() + batch_time_budget;
-  auto& events = batch->events;
-  while (batch->next < events.size()) {
+  auto& groups = batch->groups;
+  while (batch->group < groups.size()) {
+    auto& events = groups[batch->group];
+    if (batch->next == events.size()) {
+      ++batch->group;
+      batch->next = 0;
+      continue;
+    }
     auto& event = events[batch->next++];
     if (*batch->live) dispatch(ui::msg::ConnMessage{std::move(event)});
     // The clock is read every few events: a message takes about a microsecond.
-    if (batch->next % clock_stride == 0 && batch->next < events.size() &&
+    if (++batch->applied % clock_stride == 0 && batch->group < groups.size() &&
         std::chrono::steady_clock::now() >= deadline) {
       program_.post([this, batch] { apply_batch(batch); });
       return;

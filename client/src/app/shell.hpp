@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection_subscription.hpp"
 #include "effects.hpp"
 #include "message.hpp"
 #include "program.hpp"
@@ -57,8 +58,10 @@ class Shell {
 
   // Connection events handed over together, applied over one or more turns of the event loop.
   struct EventBatch {
-    std::vector<ConnEvent> events;
-    std::size_t next = 0;              // the first not yet applied
+    EventGroups groups;
+    std::size_t group = 0;             // where the first event not yet applied is
+    std::size_t next = 0;              // its place in its group
+    std::size_t applied = 0;           // events applied so far
     std::function<void()> done;        // lets the connection hand over its next batch
     std::shared_ptr<const bool> live;  // false once the subscription was stopped
   };

@@ -13,6 +13,7 @@
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -34,7 +35,7 @@ using boost::system::error_code;
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-constexpr std::size_t read_chunk = 8192;
+constexpr std::size_t read_chunk = 65536;
 constexpr std::size_t first_write_capacity = 128;
 
 using Endpoints = std::vector<tcp::endpoint>;
@@ -290,6 +291,9 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
           }
         }
         if (!group.empty()) co_await send_group(events, std::move(group));
+        // Lets whatever else waits on this thread (the pump handing batches on) run between
+        // groups: without a pause a steady stream would never suspend the task.
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
         continue;
       }
       if (const auto* overlong = std::get_if<OverlongLine>(&item)) {

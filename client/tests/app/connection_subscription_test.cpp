@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,10 @@ class PumpTest : public ::testing::Test {
   PumpTest() : events(std::make_shared<EventChannel>(io, event_channel_capacity)) {}
 
   void start() {
-    stop = start_pump(io.get_executor(), events, [this](std::vector<ConnEvent> batch, auto done) {
-      batches.push_back(std::move(batch));
+    stop = start_pump(io.get_executor(), events, [this](EventGroups groups, auto done) {
+      auto& batch = batches.emplace_back();
+      for (auto& group : groups)
+        std::move(group.begin(), group.end(), std::back_inserter(batch));
       this->done = std::move(done);
     });
   }
