@@ -42,7 +42,7 @@ Shell::Program::Hooks Shell::hooks() {
       .update = [this](ui::Message&& m) { return ui::update(state_, std::move(m)).actions; },
       .render = [this] { view_->render(state_); },
       .perform = [this](Action action) { effects_->perform(std::move(action)); },
-      .subscriptions = [this] { return subscriptions(state_); },
+      .subscriptions = [this](std::vector<Subscription>& wanted) { subscriptions(state_, wanted); },
       .start_subscription = [this](const Subscription& s) { return start_subscription(s); },
       .reads_view = [](const Action& action) { return reads_view(action); },
   };

@@ -3,10 +3,15 @@
 namespace client {
 
 std::vector<Subscription> subscriptions(const State& state) {
-  std::vector<Subscription> active;
-  if (state.token) active.emplace_back(subscription::Connection{*state.token});
-  active.emplace_back(subscription::Keyboard{});
-  return active;
+  std::vector<Subscription> wanted;
+  subscriptions(state, wanted);
+  return wanted;
+}
+
+void subscriptions(const State& state, std::vector<Subscription>& wanted) {
+  wanted.clear();
+  if (state.token) wanted.emplace_back(subscription::Connection{*state.token});
+  wanted.emplace_back(subscription::Keyboard{});
 }
 
 }  // namespace client

@@ -5,8 +5,9 @@
 namespace client {
 namespace {
 
-// Room kept between lines; more than this is given back once no long line needs it.
-constexpr std::size_t kept_capacity = std::size_t{64} << 10;
+// Room kept between lines; more than this is given back once no long line needs it. Above a
+// read's size, so that reading never gives memory back only to take it again.
+constexpr std::size_t kept_capacity = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -27,7 +28,8 @@ std::span<char> LineBuffer::prepare(std::size_t size) {
     smaller.reserve(kept_capacity);
     data_.swap(smaller);
   }
-  data_.resize(end_ + size);
+  // Only growth writes the new room (resize fills it): the bytes behind end_ are scratch.
+  if (data_.size() < end_ + size) data_.resize(end_ + size);
   return {data_.data() + end_, size};
 }
 

@@ -25,7 +25,7 @@ class Program {
     std::function<std::vector<Action>(Message&&)> update;  // applies one message to the model
     std::function<void()> render;                          // brings the view in line with it
     std::function<void(Action)> perform;                   // carries out one returned action
-    std::function<std::vector<Key>()> subscriptions;       // the keys wanted for the model now
+    std::function<void(std::vector<Key>&)> subscriptions;  // adds the keys wanted for the model now
     typename KeyedTasks<Key>::Start start_subscription;    // runs the subscription of one key
     // Optional: whether an action reads the view (a focus move). The view is brought in line
     // with the model before such an action runs, so it acts on the screen its message made.
@@ -121,7 +121,11 @@ class Program {
       hooks_.perform(std::move(action));
   }
 
-  void reconcile() { subscriptions_.reconcile(hooks_.subscriptions()); }
+  void reconcile() {
+    wanted_.clear();  // asked after every message: the vector is kept, not made anew
+    hooks_.subscriptions(wanted_);
+    subscriptions_.reconcile(wanted_);
+  }
 
   Hooks hooks_;
   QObject context_;  // posted work runs in its thread and dies with it
@@ -131,6 +135,7 @@ class Program {
   bool render_posted_ = false;  // a render waits in the event queue or for its frame
   std::chrono::milliseconds frame_;
   std::chrono::steady_clock::time_point last_render_{};
+  std::vector<Key> wanted_;
   KeyedTasks<Key> subscriptions_;  // last: stopped first, while the rest still stands
 };
 

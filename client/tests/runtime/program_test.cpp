@@ -31,7 +31,7 @@ class ProgramTest : public ::testing::Test {
               log.push_back("perform " + std::to_string(action));
               program.dispatch(action);  // re-entrant: must wait for the current message
             },
-        .subscriptions = [this] { return wanted; },
+        .subscriptions = [this](std::vector<std::string>& keys) { keys = wanted; },
         .start_subscription =
             [this](const std::string& key) {
               log.push_back("start " + key);
