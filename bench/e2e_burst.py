@@ -119,15 +119,25 @@ def run_client(binary, payload):
                                    stdin=subprocess.DEVNULL, cwd=tempfile.gettempdir())
         server.connected.wait(TIMEOUT)
         baseline = status_kib(process.pid, "VmRSS")
-        # The kernel's high-water mark, read until the exit (the child's own rusage would count
-        # the copy of this script it was before exec). A short run may end between two reads.
-        peak = baseline
-        while process.poll() is None:
-            hwm = status_kib(process.pid, "VmHWM")
-            if hwm:
-                peak = hwm
-            time.sleep(0.005)
+        # The kernel's high-water mark, read by a second thread until the exit (the child's own
+        # rusage would count the copy of this script it was before exec); a short run may end
+        # between two reads. The end itself is taken by waiting, not by polling, so that it is
+        # as exact as the reader's.
+        peak = [baseline]
+
+        def watch():
+            while process.poll() is None:
+                hwm = status_kib(process.pid, "VmHWM")
+                if hwm:
+                    peak[0] = hwm
+                time.sleep(0.005)
+
+        watcher = threading.Thread(target=watch, daemon=True)
+        watcher.start()
+        process.wait(TIMEOUT)
         ended = time.monotonic()
+        watcher.join(TIMEOUT)
+        peak = peak[0]
         out.seek(0)
         tail = out.read()[-200:]
     server.close()
