@@ -182,9 +182,8 @@ InputItem next_input(Input& input) {
   }
   if (line) {
     if (const auto* overlong = std::get_if<OverlongLine>(&*line)) return *overlong;
-    const auto text = std::get<std::string_view>(*line);
-    if (is_utf8_line(text)) return InputLine{text};
-    input.end = exit_type::UndefinedError{exact::invalid_utf8_text};
+    // Its bytes are checked once the line is read (see decode_or_end).
+    return InputLine{std::get<std::string_view>(*line)};
   }
   if (input.end) return *input.end;
   return std::monostate{};
@@ -226,15 +225,27 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
   input.note(read_error);
 }
 
-// Appends the line decoded as a Packet event to `group`, or prints "Bad JSON: {line}".
-void decode_line(std::string_view line, protocol::JsonReader& reader, Console& console,
-                 EventGroup& group) {
+// Appends the line decoded as a Packet event to `group`; false when it is not a packet.
+bool decode_line(std::string_view line, protocol::JsonReader& reader, EventGroup& group) {
   auto packet = reader.read<protocol::ServerPacket>(line);
-  if (!packet) {
-    console.err(exact::bad_json_prefix + escape_controls(line));
-    return;
-  }
+  if (!packet) return false;
   group.emplace_back(std::in_place_type<conn_event::Packet>, std::move(packet).value());
+  return true;
+}
+
+void report_bad_json(std::string_view line, Console& console) {
+  console.err(exact::bad_json_prefix + escape_controls(line));
+}
+
+// Decodes a line read from the server into `group`. A line that is not UTF-8 ends the stream
+// (the reason is returned); one that is but is no packet is reported and skipped. The JSON
+// reader checks the bytes of every text it accepts, so only a rejected line is checked again.
+std::optional<ExitType> decode_or_end(std::string_view line, protocol::JsonReader& reader,
+                                      Console& console, EventGroup& group) {
+  if (decode_line(line, reader, group)) return std::nullopt;
+  if (!is_utf8_line(line)) return exit_type::UndefinedError{exact::invalid_utf8_text};
+  report_bad_json(line, console);
+  return std::nullopt;
 }
 
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
@@ -274,7 +285,12 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
         group.reserve(max_event_group);
         for (InputItem next = item; group.size() < max_event_group;) {
           const auto text = std::get<InputLine>(next).text;
-          decode_line(text, reader, console, group);
+          if (auto end = decode_or_end(text, reader, console, group)) {
+            // Nothing after it is read: the stream ends here.
+            input.end = *end;
+            pending_input = std::move(*end);
+            break;
+          }
           if (text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
           next = next_input(input);
           if (std::holds_alternative<std::monostate>(next) && !input.end) {
@@ -377,7 +393,7 @@ awaitable<void> connection_task(std::string host, std::string token,
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
                               protocol::JsonReader& reader, Console& console) {
   EventGroup group;
-  decode_line(line, reader, console, group);
+  if (!decode_line(line, reader, group)) report_bad_json(line, console);
   if (group.empty()) co_return;
   co_await send_group(events, std::move(group));
 }

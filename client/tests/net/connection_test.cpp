@@ -221,6 +221,14 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
        {one + "\n\xff\n" + two + "\n"},
        {"Packet " + one, "Closed UndefinedError(\"stream did not contain valid UTF-8\")"},
        ""},
+      {"even inside the text of a packet: nothing after it is read",
+       {one + "\n" + server_line("caf\xe9") + "\n" + two + "\n"},
+       {"Packet " + one, "Closed UndefinedError(\"stream did not contain valid UTF-8\")"},
+       ""},
+      {"a last line without a line feed that is not UTF-8",
+       {one + "\n" + server_line("caf\xe9")},
+       {"Packet " + one, "Closed UndefinedError(\"stream did not contain valid UTF-8\")"},
+       ""},
       {"controls in a rejected line are escaped, not printed",
        {"\x1b]0;owned\x07 \x1b[2J \xC2\x9B"
         "1A \\ \"\r\n" +
