@@ -16,6 +16,26 @@ void append_padded(std::string& out, long long value, int width) {
   out.append(buffer, end);
 }
 
+bool is_leap_year(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+unsigned days_in_month(int year, unsigned month) {
+  static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : lengths[month - 1];
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, for years from 0 on
+// (eras of 400 years, each starting on a 1 March).
+std::int64_t days_from_civil(int year, unsigned month, unsigned day) {
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(y - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return std::int64_t{era} * 146'097 + static_cast<std::int64_t>(day_of_era) - 719'468;
+}
+
 }  // namespace
 
 std::optional<Timestamp> Timestamp::from_civil(int year, unsigned month, unsigned day,
@@ -71,34 +91,39 @@ std::string format_timestamp(const Timestamp& t) {
 std::optional<Timestamp> parse_timestamp(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS[.f{1,9}]
   //  0    5  8  11 14 17 19
+  // Every message carries one: the fields are read and checked directly, without the calendar
+  // types' general conversions.
   if (text.size() < 19 || text.size() == 20 || text.size() > 29) return std::nullopt;
   const char* p = text.data();
   if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':') {
     return std::nullopt;
   }
-  const auto digit = [p](int i) { return static_cast<unsigned>(p[i] - '0'); };
-  const unsigned digits[14] = {digit(0),  digit(1),  digit(2),  digit(3),  digit(5),
-                               digit(6),  digit(8),  digit(9),  digit(11), digit(12),
-                               digit(14), digit(15), digit(17), digit(18)};
-  bool all_digits = true;
-  for (const unsigned d : digits)
-    all_digits &= d <= 9;
-  if (!all_digits) return std::nullopt;
-  const auto two = [&](int i) { return digits[i] * 10 + digits[i + 1]; };
-  const unsigned year = two(0) * 100 + two(2);
+  // Two digits at `i`; any other byte makes a value over 99, which every check below refuses.
+  const auto two = [p](int i) {
+    const unsigned high = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    const unsigned low = static_cast<unsigned char>(p[i + 1]) - unsigned{'0'};
+    return high <= 9 && low <= 9 ? high * 10 + low : 100u;
+  };
+  const unsigned century = two(0), year_in_century = two(2), month = two(5), day = two(8),
+                 hour = two(11), minute = two(14), second = two(17);
+  if (century > 99 || year_in_century > 99 || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const int year = static_cast<int>(century * 100 + year_in_century);
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
 
   std::uint32_t nanosecond = 0;
   if (text.size() > 19) {
     if (text[19] != '.') return std::nullopt;
     std::uint32_t scale = 100'000'000;
     for (std::size_t i = 20; i < text.size(); ++i, scale /= 10) {
-      const auto d = static_cast<unsigned>(text[i] - '0');
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
       if (d > 9) return std::nullopt;
       nanosecond += d * scale;
     }
   }
-  return Timestamp::from_civil(static_cast<int>(year), two(4), two(6), two(8), two(10), two(12),
-                               nanosecond);
+  return Timestamp{local_days{days{days_from_civil(year, month, day)}},
+                   hours{hour} + minutes{minute} + seconds{second} + nanoseconds{nanosecond}};
 }
 
 }  // namespace protocol

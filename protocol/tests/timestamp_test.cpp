@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "protocol/timestamp.hpp"
 
 namespace protocol {
@@ -28,6 +30,22 @@ TEST(Timestamp, ParsesAndFormatsAcrossTheWholeRange) {
     ASSERT_TRUE(parsed) << c.text;
     EXPECT_EQ(*parsed, *expected) << c.text;
     EXPECT_EQ(format_timestamp(*parsed), c.text);
+  }
+}
+
+// The reader's own calendar arithmetic against the standard library's, day by day, around the
+// years where leap rules and eras turn.
+TEST(Timestamp, ReadsEveryDayAsTheCalendarTypesDo) {
+  for (const int year : {0,    1,    3,    4,    99,   100,  399,  400,  401,  1582,
+                         1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 2400, 9999}) {
+    for (unsigned month = 0; month <= 13; ++month) {
+      for (unsigned day = 0; day <= 32; ++day) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT13:14:15", year, month, day);
+        EXPECT_EQ(parse_timestamp(text), Timestamp::from_civil(year, month, day, 13, 14, 15))
+            << text;
+      }
+    }
   }
 }
 
