@@ -35,7 +35,7 @@ using boost::system::error_code;
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-constexpr std::size_t read_chunk = 65536;
+constexpr std::size_t read_chunk = 8192;
 constexpr std::size_t first_write_capacity = 128;
 
 using Endpoints = std::vector<tcp::endpoint>;

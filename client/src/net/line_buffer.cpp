@@ -5,9 +5,8 @@
 namespace client {
 namespace {
 
-// Room kept between lines; more than this is given back once no long line needs it. Above a
-// read's size, so that reading never gives memory back only to take it again.
-constexpr std::size_t kept_capacity = std::size_t{256} << 10;
+// Room kept between lines; more than this is given back once no long line needs it.
+constexpr std::size_t kept_capacity = std::size_t{64} << 10;
 
 }  // namespace
 
