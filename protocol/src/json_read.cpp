@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fields.hpp"
+#include "plain_new_message.hpp"
 #include "protocol/json.hpp"
 
 namespace protocol {
@@ -409,6 +410,10 @@ ReadResult<T> JsonReader::read(std::string_view text) {
 
   // The value is built in the result that is returned, so it is never moved on the way out.
   ReadResult<T> result{T{}};
+  if constexpr (std::same_as<T, ServerPacket>) {
+    auto& message = result.value().template emplace<server::NewMessage>();
+    if (read_plain_new_message(root, message)) return result;
+  }
   Context cx;
   if (!read_value(root, result.value(), cx)) {
     auto message = cx.message();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "packet_samples.hpp"
 #include "protocol/json.hpp"
@@ -148,6 +149,49 @@ TEST(JsonRead, ReaderIsReusableAcrossFallbacks) {
     EXPECT_FALSE(reader.read<ServerPacket>(R"({"error":1e400})").ok());
     EXPECT_TRUE(
         reader.read<ServerPacket>(R"({"error":{"code":"auth_fail","reason":"r","n":1e999}})").ok());
+  }
+}
+
+// A new_message line read as it stands and with an unknown member put in at "@": the member
+// turns the reader's quick way for plain new_message lines off and is skipped by the general
+// way, so both readings must give the same packet, or the same error.
+TEST(JsonRead, NewMessagesReadTheSameWhateverWayTheReaderTakes) {
+  const std::string user = R"("user":{"name":"ann"})";
+  const std::string rest = R"("channel_id":2,"timestamp":"2026-12-15T13:37:42.25","content":"hi")";
+  const std::vector<std::string> lines = {
+      R"({"new_message":{@"id":1,)" + user + "," + rest + "}}",
+      R"( { "new_message" : { @"content" : "b\u00e9\n\"q\"" , "timestamp":"2026-12-15T13:37:42",)"
+      R"( "channel_id" : -7 , "user" : { "name" : "" } , "id" : 0 } } )",
+      R"({"new_\u006dessage":{@"i\u0064":1,)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":-0,)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":1.0,)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":9223372036854775808,)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":"1",)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":1,"user":["ann"],)" + rest + "}}",
+      R"({"new_message":{@"id":1,"user":{"name":"ann","admin":true},)" + rest + "}}",
+      R"({"new_message":{@"id":1,"user":{},)" + rest + "}}",
+      R"({"new_message":{@"id":1,"id":2,)" + user + "," + rest + "}}",
+      R"({"new_message":{@)" + user + "," + rest + "}}",
+      R"({"new_message":{@"id":1,)" + user +
+          R"(,"channel_id":2,"timestamp":"2026-02-30T00:00:00","content":"hi"}})",
+      R"({"new_message":{@"id":1,)" + user + R"(,"channel_id":2,"timestamp":5,"content":"hi"}})",
+      R"({"new_message":{@"id":1,)" + user + "," + rest + R"(},"error":null})",
+      R"({"new_message":[1,{"name":"ann"},2,"2026-12-15T13:37:42","hi"@]})",
+  };
+  for (const auto& line : lines) {
+    std::string plain = line, general = line;
+    const auto at = line.find('@');
+    ASSERT_NE(at, std::string::npos) << line;
+    plain.erase(at, 1);
+    general.replace(at, 1, line[at + 1] == ']' ? "" : R"("zz":[1,{"a":null}],)");
+    const auto quick = from_json<ServerPacket>(plain);
+    const auto slow = from_json<ServerPacket>(general);
+    ASSERT_EQ(quick.ok(), slow.ok()) << plain;
+    if (quick.ok()) {
+      EXPECT_EQ(quick.value(), slow.value()) << plain;
+    } else {
+      EXPECT_EQ(quick.error().message, slow.error().message) << plain;
+    }
   }
 }
 
