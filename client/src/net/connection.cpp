@@ -229,7 +229,7 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
 bool decode_line(std::string_view line, protocol::JsonReader& reader, EventGroup& group) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) return false;
-  group.emplace_back(std::in_place_type<conn_event::Packet>, std::move(packet).value());
+  group.emplace_back(conn_event::Packet{std::move(packet).value()});
   return true;
 }
 
