@@ -21,16 +21,17 @@ namespace client {
 
 // Events in arrival order, handed over together: the lines the task finds already read are
 // decoded and sent as one group of at most `max_event_group`, so a burst costs one channel
-// operation per group rather than per line. Never empty.
+// operation, and about one wake-up of the interface, per group rather than per line. Never
+// empty. A queued packet waits for at most one group: a fraction of a millisecond.
 using EventGroup = std::vector<ConnEvent>;
-inline constexpr std::size_t max_event_group = 64;
+inline constexpr std::size_t max_event_group = 256;
 
 // What the connection task reports to the interface. The runtime creates it with room for
-// `event_channel_capacity` groups; the task waits while it is full.
+// `event_channel_capacity` groups (6 400 events at most); the task waits while it is full.
 using EventChannel =
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, EventGroup)>;
 
-inline constexpr std::size_t event_channel_capacity = 100;
+inline constexpr std::size_t event_channel_capacity = 25;
 
 // HOST from the environment, when it is set and valid UTF-8.
 std::optional<std::string> host_setting();
