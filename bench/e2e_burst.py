@@ -110,6 +110,15 @@ def client_env(port):
     return env
 
 
+def killed_after_timeout(process):
+    """A timer that kills `process` after TIMEOUT: the waits below block in waitpid, which ends
+    the moment the process does (a wait with a time-out polls, up to 50 ms apart)."""
+    timer = threading.Timer(TIMEOUT, process.kill)
+    timer.daemon = True
+    timer.start()
+    return timer
+
+
 def run_client(binary, payload):
     """Seconds from the first byte sent to the client's exit, its resident memory when the data
     began and at its peak (KiB), and its exit status."""
@@ -134,8 +143,10 @@ def run_client(binary, payload):
 
         watcher = threading.Thread(target=watch, daemon=True)
         watcher.start()
-        process.wait(TIMEOUT)
+        timer = killed_after_timeout(process)
+        process.wait()
         ended = time.monotonic()
+        timer.cancel()
         watcher.join(TIMEOUT)
         peak = peak[0]
         out.seek(0)
@@ -148,13 +159,17 @@ def run_client(binary, payload):
 
 def run_reader(binary, payload, lines):
     server = Server(payload)
-    result = subprocess.run([binary, "127.0.0.1", str(server.port)], capture_output=True,
-                            timeout=TIMEOUT, check=True)
+    process = subprocess.Popen([binary, "127.0.0.1", str(server.port)], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    timer = killed_after_timeout(process)
+    stdout, _ = process.communicate()
     ended = time.monotonic()
+    timer.cancel()
     server.close()
-    match = re.match(rb"lines (\d+) bad (\d+)", result.stdout)
-    if not match or int(match.group(1)) != lines or int(match.group(2)) != 0:
-        sys.exit(f"reader saw {result.stdout!r}, expected {lines} good lines")
+    match = re.match(rb"lines (\d+) bad (\d+)", stdout)
+    good = match and int(match.group(1)) == lines and int(match.group(2)) == 0
+    if process.returncode != 0 or not good:
+        sys.exit(f"reader saw {stdout!r}, expected {lines} good lines")
     return ended - server.started
 
 
