@@ -97,6 +97,7 @@ std::function<void()> Shell::start_connection(const std::string& token) {
 // connection gets its next batch only once this one is through.
 void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
   const auto deadline = std::chrono::steady_clock::now() + batch_time_budget;
+  std::size_t applied = 0;
   auto& groups = batch->groups;
   while (batch->group < groups.size()) {
     auto& events = groups[batch->group];
@@ -108,7 +109,7 @@ void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
     auto& event = events[batch->next++];
     if (*batch->live) dispatch(ui::msg::ConnMessage{std::move(event)});
     // The clock is read every few events: a message takes about a microsecond.
-    if (++batch->applied % clock_stride == 0 && batch->group < groups.size() &&
+    if (++applied % clock_stride == 0 && batch->group < groups.size() &&
         std::chrono::steady_clock::now() >= deadline) {
       program_.post([this, batch] { apply_batch(batch); });
       return;

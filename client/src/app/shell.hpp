@@ -61,7 +61,6 @@ class Shell {
     EventGroups groups;
     std::size_t group = 0;             // where the first event not yet applied is
     std::size_t next = 0;              // its place in its group
-    std::size_t applied = 0;           // events applied so far
     std::function<void()> done;        // lets the connection hand over its next batch
     std::shared_ptr<const bool> live;  // false once the subscription was stopped
   };
