@@ -10,19 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "effects.hpp"
-#include "shell.hpp"
-#include "state.hpp"
-#include "theme.hpp"
+#include "app/effects.hpp"
+#include "app/shell.hpp"
+#include "core/state.hpp"
+#include "view/theme.hpp"
 
 int main() {
   int argc = 1;
   char name[] = "client_probe";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
-  client::ui::theme::apply(app);
+  client::view::theme::apply(app);
 
-  auto [state, startup] = client::State::from_environment();
+  auto [state, startup] = client::core::State::from_environment();
   client::app::Shell shell(std::move(state));
   shell.start(std::move(startup));
 

@@ -13,14 +13,14 @@
 #include <map>
 #include <random>
 
-#include "history_view.hpp"
-#include "message_history.hpp"
+#include "core/message_history.hpp"
+#include "view/history_view.hpp"
 
 namespace {
 
-using client::ChatMessage;
+using client::core::ChatMessage;
 
-ChatMessage message(std::int64_t n) {
+client::core::ChatMessage message(std::int64_t n) {
   return {
       .id = n,
       .user = {.name = "member_" + std::to_string(n % 50)},
@@ -48,9 +48,9 @@ struct Fixture {
     view.viewport()->render(&target);
     benchmark::DoNotOptimize(target.bits());
   }
-  client::MessageHistory history;
-  client::ImageCache images;
-  client::ui::HistoryView view;
+  client::core::MessageHistory history;
+  client::core::ImageCache images;
+  client::view::HistoryView view;
   std::int64_t next = 0;
 };
 

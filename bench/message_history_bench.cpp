@@ -17,28 +17,28 @@
 #include <string>
 #include <vector>
 
-#include "message_history.hpp"
+#include "core/message_history.hpp"
 
 namespace {
 
-using client::ChatMessage;
-using client::MessageHistory;
+using client::core::ChatMessage;
+using client::core::MessageHistory;
 
 enum Order { Ascending, Descending, Random };
 constexpr const char* order_names[] = {"Ascending", "Descending", "Random"};
 
 // Chat-like messages: authors of 5 to 12 letters, texts of 20 to 140 characters, one a second.
-std::vector<ChatMessage> make_messages(std::size_t n, Order order) {
+std::vector<client::core::ChatMessage> make_messages(std::size_t n, Order order) {
   std::mt19937 generator(42);
   std::vector<std::string> authors;
   for (int i = 0; i < 20; ++i)
     authors.push_back(std::string(5 + generator() % 8, static_cast<char>('a' + i)));
-  std::vector<ChatMessage> messages;
+  std::vector<client::core::ChatMessage> messages;
   messages.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     using namespace std::chrono;
     const auto second = static_cast<long>(i);
-    messages.push_back(ChatMessage{
+    messages.push_back(client::core::ChatMessage{
         .id = static_cast<std::int64_t>(i),
         .user = {.name = authors[generator() % authors.size()]},
         .channel_id = 7,
@@ -59,7 +59,7 @@ void Push(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto messages = prepared;
-    auto history = std::make_unique<MessageHistory>();
+    auto history = std::make_unique<client::core::MessageHistory>();
     state.ResumeTiming();
     for (auto& m : messages)
       history->push(std::move(m));
@@ -79,7 +79,7 @@ void AppendToVector(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto messages = prepared;
-    auto stored = std::make_unique<std::vector<ChatMessage>>();
+    auto stored = std::make_unique<std::vector<client::core::ChatMessage>>();
     stored->reserve(n);
     state.ResumeTiming();
     for (auto& m : messages)
@@ -96,7 +96,7 @@ void AppendToVector(benchmark::State& state) {
 void ReadByIndex(benchmark::State& state) {
   const auto order = static_cast<Order>(state.range(0));
   const auto n = static_cast<std::size_t>(state.range(1));
-  MessageHistory history;
+  client::core::MessageHistory history;
   for (auto& m : make_messages(n, order))
     history.push(std::move(m));
   const auto& messages = *history.get(7);
@@ -168,10 +168,10 @@ void print_memory(Order order) {
     text += m.content.size() + m.user.name.size();
   const auto before = mallinfo2().uordblks;
   auto stored = messages;  // the same strings, allocated again, as a received packet's are
-  MessageHistory history;
+  client::core::MessageHistory history;
   for (auto& m : stored)
     history.push(std::move(m));
-  std::vector<ChatMessage>().swap(stored);
+  std::vector<client::core::ChatMessage>().swap(stored);
   const auto held = mallinfo2().uordblks - before;
   std::printf("%-12s %10.1f bytes held per message, %6.1f of them content and author name\n",
               order_names[order], static_cast<double>(held) / n, static_cast<double>(text) / n);
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 #if defined(__GLIBC__)
   std::printf("\nmemory, 100 000 messages in one channel (sizeof(ChatMessage) = %zu)\n",
-              sizeof(ChatMessage));
+              sizeof(client::core::ChatMessage));
   for (int order = Ascending; order <= Random; ++order)
     print_memory(static_cast<Order>(order));
 #endif

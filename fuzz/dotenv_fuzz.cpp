@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "dotenv.hpp"
+#include "core/dotenv.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const client::DotenvParse result = client::parse_dotenv(text, environment);
+  const client::core::DotenvParse result = client::core::parse_dotenv(text, environment);
 
   std::size_t lines = 1;
   for (const char c : text)
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(entry.value.find('\0') == std::string::npos);
     value_bytes += entry.value.size();
   }
-  check(value_bytes <= size + client::max_substituted_bytes);
+  check(value_bytes <= size + client::core::max_substituted_bytes);
 
   // The lines before a malformed one read the same on their own, and end cleanly.
   if (result.malformed_line) {
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t cut = 0;
     for (std::size_t line = 1; line < *result.malformed_line; ++line)
       cut = text.find('\n', cut) + 1;
-    const client::DotenvParse before = client::parse_dotenv(text.substr(0, cut), environment);
+    const client::core::DotenvParse before =
+        client::core::parse_dotenv(text.substr(0, cut), environment);
     check(!before.malformed_line);
     check(before.entries == result.entries);
   }

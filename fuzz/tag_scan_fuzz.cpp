@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "images.hpp"
-#include "message_text.hpp"
+#include "core/images.hpp"
+#include "core/message_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const auto address : client::image_addresses(text)) {
+  for (const auto address : client::core::image_addresses(text)) {
     const auto* begin = text.data();
     if (address.empty() || address.data() < begin + 7 ||
         address.data() + address.size() >= begin + text.size() ||
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
-  if (client::ui::message_body(text).size() > size) std::abort();
+  if (client::core::message_body(text).size() > size) std::abort();
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "connection_subscription.hpp"
+#include "app/connection_subscription.hpp"
 
 #include <memory>
 
@@ -12,7 +12,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "connection.hpp"
+#include "net/connection.hpp"
 
 namespace client::app {
 
@@ -24,16 +24,16 @@ namespace {
 struct Running {
   explicit Running(const asio::any_io_executor& executor)
       : strand(asio::make_strand(executor)),
-        events(std::make_shared<EventChannel>(executor, event_channel_capacity)) {}
+        events(std::make_shared<net::EventChannel>(executor, net::event_channel_capacity)) {}
 
   asio::strand<asio::any_io_executor> strand;
-  std::shared_ptr<EventChannel> events;
+  std::shared_ptr<net::EventChannel> events;
   asio::cancellation_signal cancel;
 };
 
 // Waits for a group of events, takes the groups already waiting with it, and hands their
 // events on as one batch; the next wait starts only once the batch was handled.
-asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr<Ack> ack,
+asio::awaitable<void> pump(std::shared_ptr<net::EventChannel> events, std::shared_ptr<Ack> ack,
                            DeliverEvents deliver) {
   for (;;) {
     auto [error, group] = co_await events->async_receive(asio::as_tuple(asio::use_awaitable));
@@ -42,7 +42,7 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
     std::size_t count = group.size();
     batch.push_back(std::move(group));
     while (count < max_event_batch &&
-           events->try_receive([&](boost::system::error_code, EventGroup more) {
+           events->try_receive([&](boost::system::error_code, net::EventGroup more) {
              count += more.size();
              batch.push_back(std::move(more));
            })) {
@@ -60,7 +60,7 @@ asio::awaitable<void> pump(std::shared_ptr<EventChannel> events, std::shared_ptr
 }  // namespace
 
 std::function<void()> start_pump(const asio::any_io_executor& executor,
-                                 std::shared_ptr<EventChannel> events, DeliverEvents deliver) {
+                                 std::shared_ptr<net::EventChannel> events, DeliverEvents deliver) {
   auto ack = std::make_shared<Ack>(executor, 1);  // "handled, send the next batch"
   asio::co_spawn(executor, pump(events, ack, std::move(deliver)), asio::detached);
   return [events, ack] {
@@ -70,12 +70,13 @@ std::function<void()> start_pump(const asio::any_io_executor& executor,
 }
 
 std::function<void()> start_connection(const asio::any_io_executor& executor, std::string host,
-                                       std::string token, Console& console, DeliverEvents deliver) {
+                                       std::string token, core::Console& console,
+                                       DeliverEvents deliver) {
   auto running = std::make_shared<Running>(executor);
   // The completion handler holds the shared state, so the cancellation signal outlives the
   // task that listens to it.
   asio::co_spawn(running->strand,
-                 connection_task(std::move(host), std::move(token), running->events, console),
+                 net::connection_task(std::move(host), std::move(token), running->events, console),
                  asio::bind_cancellation_slot(running->cancel.slot(),
                                               [running](const std::exception_ptr&) {}));
   auto stop_pump = start_pump(executor, running->events, std::move(deliver));

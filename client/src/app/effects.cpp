@@ -1,4 +1,4 @@
-#include "effects.hpp"
+#include "app/effects.hpp"
 
 #include <atomic>
 #include <boost/asio/post.hpp>
@@ -7,11 +7,11 @@
 #include <iostream>
 #include <mutex>
 
-#include "http.hpp"
-#include "login_request.hpp"
-#include "overloaded.hpp"
-#include "view.hpp"
-#include "workers.hpp"
+#include "auth/login_request.hpp"
+#include "base/overloaded.hpp"
+#include "http/downloader.hpp"
+#include "runtime/workers.hpp"
+#include "view/view.hpp"
 
 namespace client::app {
 
@@ -29,13 +29,14 @@ struct Effects::Link {
   std::atomic<bool> stopped{false};
 
   // Hands `message` to the owner, or drops it when the owner has gone.
-  void deliver(ui::Message message) {
+  void deliver(core::Message message) {
     const std::lock_guard lock(mutex);
     if (post) post(std::move(message));
   }
 };
 
-Effects::Effects(ui::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post)
+Effects::Effects(view::View& view, runtime::Workers& workers, http::Downloader& downloader,
+                 Post post)
     : view_(view), workers_(workers), downloader_(downloader), link_(std::make_shared<Link>()) {
   link_->post = std::move(post);
 }
@@ -50,39 +51,39 @@ void Effects::stop() {
   link_->post = nullptr;
 }
 
-bool reads_view(const Action& action) {
-  return std::visit(overloaded{
-                        [](const action::FocusNext&) { return true; },
-                        [](const action::FocusPrevious&) { return true; },
-                        [](const action::Focus&) { return true; },
-                        [](const action::Login&) { return false; },
-                        [](const action::FetchImage&) { return false; },
-                        [](const action::Exit&) { return false; },
+bool reads_view(const core::Action& action) {
+  return std::visit(base::overloaded{
+                        [](const core::action::FocusNext&) { return true; },
+                        [](const core::action::FocusPrevious&) { return true; },
+                        [](const core::action::Focus&) { return true; },
+                        [](const core::action::Login&) { return false; },
+                        [](const core::action::FetchImage&) { return false; },
+                        [](const core::action::Exit&) { return false; },
                     },
                     action);
 }
 
-void Effects::perform(Action action) {
+void Effects::perform(core::Action action) {
   std::visit(
-      overloaded{
-          [this](action::FocusNext) { view_.focus_next(); },
-          [this](action::FocusPrevious) { view_.focus_previous(); },
-          [this](action::Focus& a) { view_.focus(a.id); },
-          [this](action::Login& a) {
+      base::overloaded{
+          [this](core::action::FocusNext) { view_.focus_next(); },
+          [this](core::action::FocusPrevious) { view_.focus_previous(); },
+          [this](core::action::Focus& a) { view_.focus(a.id); },
+          [this](core::action::Login& a) {
             boost::asio::post(workers_.blocking, [link = link_, a = std::move(a)]() mutable {
-              auto settings = AuthSettings::from_environment();
+              auto settings = auth::AuthSettings::from_environment();
               settings.cancelled = std::shared_ptr<const std::atomic<bool>>(link, &link->stopped);
-              auto outcome = login(std::move(a.username), std::move(a.password), settings);
-              link->deliver(ui::msg::LoginResult{std::move(outcome)});
+              auto outcome = auth::login(std::move(a.username), std::move(a.password), settings);
+              link->deliver(core::msg::LoginResult{std::move(outcome)});
             });
           },
-          [this](action::FetchImage& a) {
+          [this](core::action::FetchImage& a) {
             downloader_.get(
                 a.url, [link = link_, url = a.url](std::optional<std::string> bytes) mutable {
-                  link->deliver(ui::msg::ImageFetched{std::move(url), std::move(bytes)});
+                  link->deliver(core::msg::ImageFetched{std::move(url), std::move(bytes)});
                 });
           },
-          [](action::Exit& a) { exit_now(a.status); },
+          [](core::action::Exit& a) { exit_now(a.status); },
       },
       action);
 }

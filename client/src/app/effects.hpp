@@ -3,13 +3,13 @@
 #include <functional>
 #include <memory>
 
-#include "message.hpp"
-#include "task.hpp"
+#include "core/message.hpp"
+#include "core/task.hpp"
 
 namespace client::http {
 class Downloader;
 }
-namespace client::ui {
+namespace client::view {
 class View;
 }
 namespace client::runtime {
@@ -24,7 +24,7 @@ namespace client::app {
 
 // Whether the action works on the view (the focus moves): the view must show the state the
 // action came from before it runs.
-bool reads_view(const Action& action);
+bool reads_view(const core::Action& action);
 
 // Carries out the actions of this client's tasks: the focus operations on the view, the login
 // request on the blocking pool, the picture downloads on the downloader, the exit. Work that
@@ -36,21 +36,21 @@ bool reads_view(const Action& action);
 // is joined afterwards does not wait for a service that never answers.
 class Effects {
  public:
-  using Post = std::function<void(ui::Message)>;
+  using Post = std::function<void(core::Message)>;
 
-  Effects(ui::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post);
+  Effects(view::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post);
   ~Effects();
   Effects(const Effects&) = delete;
   Effects& operator=(const Effects&) = delete;
 
-  void perform(Action action);
+  void perform(core::Action action);
 
   // Cuts the link to `post`; idempotent. Call it before what `post` reaches goes away.
   void stop();
 
  private:
   struct Link;
-  ui::View& view_;
+  view::View& view_;
   runtime::Workers& workers_;
   http::Downloader& downloader_;
   std::shared_ptr<Link> link_;

@@ -1,11 +1,11 @@
-#include "keyboard_subscription.hpp"
+#include "app/keyboard_subscription.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <memory>
 
-#include "keyboard.hpp"
-#include "keyboard_filter.hpp"
+#include "core/keyboard.hpp"
+#include "runtime/keyboard_filter.hpp"
 
 namespace client::app {
 namespace {
@@ -14,22 +14,23 @@ bool is_tab(int key) {
   return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
 
-KeyEvent to_key_event(const QKeyEvent& e) {
-  KeyEvent k;
-  k.kind = e.type() == QEvent::KeyPress ? KeyEvent::Kind::Press : KeyEvent::Kind::Release;
+core::KeyEvent to_key_event(const QKeyEvent& e) {
+  core::KeyEvent k;
+  k.kind =
+      e.type() == QEvent::KeyPress ? core::KeyEvent::Kind::Press : core::KeyEvent::Kind::Release;
   const auto mods = e.modifiers();
   k.shift = mods.testFlag(Qt::ShiftModifier) || e.key() == Qt::Key_Backtab;
   k.ctrl = mods.testFlag(Qt::ControlModifier);
   k.alt = mods.testFlag(Qt::AltModifier);
   k.logo = mods.testFlag(Qt::MetaModifier);
   if (is_tab(e.key())) {
-    k.key = KeyEvent::Key::Tab;
+    k.key = core::KeyEvent::Key::Tab;
   } else if (!e.text().isEmpty() && e.text().at(0).isPrint()) {
-    k.key = KeyEvent::Key::Character;
+    k.key = core::KeyEvent::Key::Character;
     k.text = e.text().toStdString();
   } else if (k.alt && e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z) {
     // Some platforms send Alt+letter without text: the letter as typed without Shift.
-    k.key = KeyEvent::Key::Character;
+    k.key = core::KeyEvent::Key::Character;
     k.text = std::string(1, static_cast<char>('a' + (e.key() - Qt::Key_A)));
     if (k.shift) k.text[0] = static_cast<char>(k.text[0] - 'a' + 'A');
   }
@@ -38,7 +39,7 @@ KeyEvent to_key_event(const QKeyEvent& e) {
 
 }  // namespace
 
-std::function<void()> start_keyboard(runtime::Dispatch<ui::Message> dispatch) {
+std::function<void()> start_keyboard(runtime::Dispatch<core::Message> dispatch) {
   auto filter = std::make_shared<runtime::KeyboardFilter>(
       [dispatch = std::move(dispatch)](const QKeyEvent& event, bool captured_by_input) {
         auto message = shortcut_for(to_key_event(event), captured_by_input);

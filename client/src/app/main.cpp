@@ -7,25 +7,25 @@
 #include <iostream>
 #include <string>
 
-#include "console.hpp"
-#include "dotenv.hpp"
-#include "effects.hpp"
-#include "exact_texts.hpp"
+#include "app/effects.hpp"
+#include "app/shell.hpp"
+#include "app/version.hpp"
+#include "core/console.hpp"
+#include "core/dotenv.hpp"
+#include "core/exact_texts.hpp"
+#include "core/state.hpp"
 #include "protocol/debug_text.hpp"
-#include "shell.hpp"
-#include "state.hpp"
-#include "theme.hpp"
-#include "version.hpp"
+#include "view/theme.hpp"
 
 namespace {
 
 // Qt ends the process when it cannot start (no display, no platform plugin). Report that the
 // way every other start-up failure is reported, with status 1.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  auto& console = client::standard_console();  // whole lines, flushed at once
+  auto& console = client::core::standard_console();  // whole lines, flushed at once
   if (type == QtFatalMsg) {
-    console.err(client::exact::platform_error_prefix + protocol::debug_quoted(text.toStdString()) +
-                ")");
+    console.err(client::core::exact::platform_error_prefix +
+                protocol::debug_quoted(text.toStdString()) + ")");
     std::_Exit(1);
   }
   console.err(text.toStdString());
@@ -35,7 +35,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 int main() {
   std::ios::sync_with_stdio(true);
-  client::apply_dotenv();
+  client::core::apply_dotenv();
 
   qInstallMessageHandler(on_qt_message);
   // The command line is not read: Qt gets the program's name only.
@@ -46,9 +46,9 @@ int main() {
   QApplication::setApplicationVersion(QString::fromLatin1(client::version));
   // Lets the desktop match the window with the installed menu entry and its icon.
   QApplication::setDesktopFileName(QStringLiteral("chat-desktop-client"));
-  client::ui::theme::apply(app);
+  client::view::theme::apply(app);
 
-  auto [state, startup] = client::State::from_environment();
+  auto [state, startup] = client::core::State::from_environment();
   client::app::Shell shell(std::move(state));
   shell.start(std::move(startup));
   const int status = app.exec();

@@ -1,26 +1,26 @@
-#include "shell.hpp"
+#include "app/shell.hpp"
 
-#include "connection.hpp"
-#include "connection_subscription.hpp"
-#include "console.hpp"
-#include "exact_texts.hpp"
-#include "http.hpp"
-#include "keyboard_subscription.hpp"
-#include "overloaded.hpp"
-#include "toolkit.hpp"
-#include "update.hpp"
-#include "view.hpp"
-#include "workers.hpp"
+#include "app/connection_subscription.hpp"
+#include "app/keyboard_subscription.hpp"
+#include "base/overloaded.hpp"
+#include "core/console.hpp"
+#include "core/exact_texts.hpp"
+#include "core/update.hpp"
+#include "http/downloader.hpp"
+#include "net/connection.hpp"
+#include "runtime/toolkit.hpp"
+#include "runtime/workers.hpp"
+#include "view/view.hpp"
 
 namespace client::app {
 
-Shell::Shell(State state)
+Shell::Shell(core::State state)
     : state_(std::move(state)),
-      view_(new ui::View([this](ui::Message m) { dispatch(std::move(m)); }, &window_)),
+      view_(new view::View([this](core::Message m) { dispatch(std::move(m)); }, &window_)),
       workers_(std::make_unique<runtime::Workers>()),
       downloader_(std::make_unique<http::Downloader>()),
       effects_(std::make_unique<Effects>(*view_, *workers_, *downloader_,
-                                         [this](ui::Message m) {
+                                         [this](core::Message m) {
                                            program_.post([this, m = std::move(m)]() mutable {
                                              dispatch(std::move(m));
                                            });
@@ -39,30 +39,31 @@ Shell::~Shell() {
 
 Shell::Program::Hooks Shell::hooks() {
   return {
-      .update = [this](ui::Message&& m) { return ui::update(state_, std::move(m)).actions; },
+      .update = [this](core::Message&& m) { return core::update(state_, std::move(m)).actions; },
       .render = [this] { view_->render(state_); },
-      .perform = [this](Action action) { effects_->perform(std::move(action)); },
-      .subscriptions = [this](std::vector<Subscription>& wanted) { subscriptions(state_, wanted); },
-      .start_subscription = [this](const Subscription& s) { return start_subscription(s); },
-      .reads_view = [](const Action& action) { return reads_view(action); },
+      .perform = [this](core::Action action) { effects_->perform(std::move(action)); },
+      .subscriptions =
+          [this](std::vector<core::Subscription>& wanted) { subscriptions(state_, wanted); },
+      .start_subscription = [this](const core::Subscription& s) { return start_subscription(s); },
+      .reads_view = [](const core::Action& action) { return reads_view(action); },
   };
 }
 
-void Shell::start(Task startup) {
+void Shell::start(core::Task startup) {
   runtime::show_main_window(window_, *view_);
   program_.start(std::move(startup.actions));
 }
 
-void Shell::dispatch(ui::Message message) {
+void Shell::dispatch(core::Message message) {
   program_.dispatch(std::move(message));
 }
 
-std::function<void()> Shell::start_subscription(const Subscription& subscription) {
+std::function<void()> Shell::start_subscription(const core::Subscription& subscription) {
   return std::visit(
-      overloaded{
-          [this](const subscription::Connection& c) { return start_connection(c.token); },
-          [this](const subscription::Keyboard&) {
-            return start_keyboard([this](ui::Message m) { dispatch(std::move(m)); });
+      base::overloaded{
+          [this](const core::subscription::Connection& c) { return start_connection(c.token); },
+          [this](const core::subscription::Keyboard&) {
+            return start_keyboard([this](core::Message m) { dispatch(std::move(m)); });
           },
       },
       subscription);
@@ -70,9 +71,9 @@ std::function<void()> Shell::start_subscription(const Subscription& subscription
 
 std::function<void()> Shell::start_connection(const std::string& token) {
   // HOST is read when a connection is first wanted; without it there is nothing to do but stop.
-  const auto host = host_setting();
+  const auto host = net::host_setting();
   if (!host) {
-    state_.console->err(exact::host_missing_text);
+    state_.console->err(core::exact::host_missing_text);
     exit_now(2);
   }
   // Events of a stopped connection still on their way to the GUI thread are dropped there.
@@ -107,7 +108,7 @@ void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
       continue;
     }
     auto& event = events[batch->next++];
-    if (*batch->live) dispatch(ui::msg::ConnMessage{std::move(event)});
+    if (*batch->live) dispatch(core::msg::ConnMessage{std::move(event)});
     // The clock is read every few events: a message takes about a microsecond.
     if (++applied % clock_stride == 0 && batch->group < groups.size() &&
         std::chrono::steady_clock::now() >= deadline) {

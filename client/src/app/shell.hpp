@@ -6,18 +6,18 @@
 #include <memory>
 #include <vector>
 
-#include "connection_subscription.hpp"
-#include "effects.hpp"
-#include "message.hpp"
-#include "program.hpp"
-#include "state.hpp"
-#include "subscriptions.hpp"
-#include "task.hpp"
+#include "app/connection_subscription.hpp"
+#include "app/effects.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
+#include "core/subscriptions.hpp"
+#include "core/task.hpp"
+#include "runtime/program.hpp"
 
 namespace client::http {
 class Downloader;
 }
-namespace client::ui {
+namespace client::view {
 class View;
 }
 namespace client::runtime {
@@ -30,30 +30,30 @@ namespace client::app {
 // effects and the program over the one State. main and the tests build the same thing.
 class Shell {
  public:
-  explicit Shell(State state);
+  explicit Shell(core::State state);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
   // Shows the window (1024 x 768, centred) with the first view, carries out the start-up task
   // and starts the subscriptions.
-  void start(Task startup);
+  void start(core::Task startup);
 
   // Applies one message (GUI thread only).
-  void dispatch(ui::Message message);
+  void dispatch(core::Message message);
 
-  const State& state() const { return state_; }
+  const core::State& state() const { return state_; }
   QWidget& window() { return window_; }
-  ui::View& view() { return *view_; }
-  bool is_subscribed(const Subscription& subscription) const {
+  view::View& view() { return *view_; }
+  bool is_subscribed(const core::Subscription& subscription) const {
     return program_.is_subscribed(subscription);
   }
 
  private:
-  using Program = runtime::Program<ui::Message, Action, Subscription>;
+  using Program = runtime::Program<core::Message, core::Action, core::Subscription>;
 
   Program::Hooks hooks();
-  std::function<void()> start_subscription(const Subscription& subscription);
+  std::function<void()> start_subscription(const core::Subscription& subscription);
   std::function<void()> start_connection(const std::string& token);
 
   // Connection events handed over together, applied over one or more turns of the event loop.
@@ -69,9 +69,9 @@ class Shell {
   static constexpr std::size_t clock_stride = 16;  // events applied between two looks at it
   void apply_batch(const std::shared_ptr<EventBatch>& batch);
 
-  State state_;
+  core::State state_;
   QWidget window_;
-  ui::View* view_;  // owned by window_
+  view::View* view_;  // owned by window_
   std::unique_ptr<runtime::Workers> workers_;
   std::unique_ptr<http::Downloader> downloader_;
   std::unique_ptr<Effects> effects_;

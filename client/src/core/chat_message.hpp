@@ -5,7 +5,7 @@
 
 #include "protocol/packets.hpp"
 
-namespace client {
+namespace client::core {
 
 // One received message: the fields of a NewMessage packet, unchanged.
 struct ChatMessage {
@@ -17,4 +17,4 @@ struct ChatMessage {
   friend bool operator==(const ChatMessage&, const ChatMessage&) = default;
 };
 
-}  // namespace client
+}  // namespace client::core

@@ -3,10 +3,10 @@
 #include <string>
 #include <variant>
 
-#include "packet_queue.hpp"
+#include "core/packet_queue.hpp"
 #include "protocol/packets.hpp"
 
-namespace client {
+namespace client::core {
 
 // Why a connection ended.
 namespace exit_type {
@@ -47,4 +47,4 @@ struct Closed {
 
 using ConnEvent = std::variant<conn_event::SenderReady, conn_event::Packet, conn_event::Closed>;
 
-}  // namespace client
+}  // namespace client::core

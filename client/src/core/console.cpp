@@ -1,9 +1,9 @@
-#include "console.hpp"
+#include "core/console.hpp"
 
 #include <iostream>
 #include <string>
 
-namespace client {
+namespace client::core {
 namespace {
 
 void print_line(std::ostream& stream, std::string_view line) {
@@ -27,4 +27,4 @@ Console& standard_console() {
   return console;
 }
 
-}  // namespace client
+}  // namespace client::core

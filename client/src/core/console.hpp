@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace client {
+namespace client::core {
 
 // Where the client's console lines go: progress notes to `out`, failures to `err`, each call one
 // whole line without its line feed. A thin sink on purpose: a line is finished text (any peer
@@ -19,4 +19,4 @@ class Console {
 // once, so that lines from different threads never mix and nothing is lost at a sudden exit.
 Console& standard_console();
 
-}  // namespace client
+}  // namespace client::core

@@ -1,12 +1,12 @@
-#include "create_channel_modal.hpp"
+#include "core/create_channel_modal.hpp"
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 ModalOutcome CreateChannelModal::update(ModalMessage message) {
   return std::visit(
-      overloaded{
+      base::overloaded{
           [this](modal_message::ChannelNameChanged& m) -> ModalOutcome {
             name = std::move(m.text);
             return modal_outcome::Stay{};
@@ -19,4 +19,4 @@ ModalOutcome CreateChannelModal::update(ModalMessage message) {
       message);
 }
 
-}  // namespace client::ui
+}  // namespace client::core

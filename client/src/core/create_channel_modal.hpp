@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-namespace client::ui {
+namespace client::core {
 
 namespace modal_message {
 struct ChannelNameChanged {
@@ -47,4 +47,4 @@ struct CreateChannelModal {
   ModalOutcome update(ModalMessage message);
 };
 
-}  // namespace client::ui
+}  // namespace client::core

@@ -1,4 +1,4 @@
-#include "dotenv.hpp"
+#include "core/dotenv.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,9 +19,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 bool is_blank(char c) {
@@ -321,7 +321,7 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
     if (end == std::string_view::npos) end = text.size();
     ++number;
     LineResult line = read_line(text.substr(start, end - start), subs);
-    const bool malformed = std::visit(overloaded{
+    const bool malformed = std::visit(base::overloaded{
                                           [](Skipped) { return false; },
                                           [&](DotenvEntry& entry) {
                                             // Lines are applied in order and never override:
@@ -403,4 +403,4 @@ void apply_dotenv() {
   }
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace client {
+namespace client::core {
 
 // One assignment of a `.env` file, its value with quotes, escapes and substitutions resolved.
 struct DotenvEntry {
@@ -53,4 +53,4 @@ void apply_dotenv();
 // The variable `name` of the process environment, nothing when unset; an empty value is a value.
 std::optional<std::string> environment_value(const std::string& name);
 
-}  // namespace client
+}  // namespace client::core

@@ -7,7 +7,7 @@
 // pieces around the value. Tests spell these texts out literally instead of using the names,
 // so that a change here fails them.
 
-namespace client::exact {
+namespace client::core::exact {
 
 // ---- Console, standard output ----
 inline constexpr const char* connecting_prefix = "Establishing connection to ";  // + host
@@ -67,4 +67,4 @@ inline constexpr const char* channel_name_placeholder = "Channel Name";
 inline constexpr const char* cancel_button = "Cancel";
 inline constexpr const char* create_button = "Create";
 
-}  // namespace client::exact
+}  // namespace client::core::exact

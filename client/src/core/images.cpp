@@ -1,8 +1,8 @@
-#include "images.hpp"
+#include "core/images.hpp"
 
 #include <re2/re2.h>
 
-namespace client {
+namespace client::core {
 
 const re2::RE2& image_tag() {
   // RE2 runs in linear time, so a hostile message cannot stall the interface.
@@ -40,4 +40,4 @@ void store_fetched_image(ImageCache& images, std::string url, std::optional<std:
   images[std::move(url)] = ImageHandle{std::make_shared<const std::string>(std::move(*bytes))};
 }
 
-}  // namespace client
+}  // namespace client::core

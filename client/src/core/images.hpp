@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "task.hpp"
+#include "core/task.hpp"
 
 namespace re2 {
 class RE2;
 }
 
-namespace client {
+namespace client::core {
 
 // A downloaded picture: the bytes exactly as they came, shared and never changed. Two handles
 // are the same picture when they share the bytes.
@@ -52,4 +52,4 @@ Task fetch_missing_images(std::string_view content, const ImageCache& images);
 // Files a download's result: bytes replace any picture under `url`; nothing changes nothing.
 void store_fetched_image(ImageCache& images, std::string url, std::optional<std::string> bytes);
 
-}  // namespace client
+}  // namespace client::core

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "message.hpp"
+#include "core/message.hpp"
 
-namespace client {
+namespace client::core {
 
 // A window input event as far as the shortcuts care about it, free of any toolkit type.
 struct KeyEvent {
@@ -22,6 +22,6 @@ struct KeyEvent {
 
 // The shortcut filter: Tab and Shift+Tab move the focus, Alt+j and Alt+k step through the
 // channels. Events a widget already captured, releases and every other key give nothing.
-std::optional<ui::Message> shortcut_for(const KeyEvent& event, bool captured);
+std::optional<Message> shortcut_for(const KeyEvent& event, bool captured);
 
-}  // namespace client
+}  // namespace client::core

@@ -1,12 +1,12 @@
-#include "login_form.hpp"
+#include "core/login_form.hpp"
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 AuthComponent::Outcome AuthComponent::update(LoginMessage message) {
   return std::visit(
-      overloaded{
+      base::overloaded{
           [this](login_message::UsernameChanged& m) -> Outcome {
             username = std::move(m.text);
             return std::monostate{};
@@ -24,4 +24,4 @@ AuthComponent::Outcome AuthComponent::update(LoginMessage message) {
       message);
 }
 
-}  // namespace client::ui
+}  // namespace client::core

@@ -3,9 +3,9 @@
 #include <string>
 #include <variant>
 
-#include "task.hpp"
+#include "core/task.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 // The login form's messages.
 namespace login_message {
@@ -47,4 +47,4 @@ struct AuthComponent {
   Outcome update(LoginMessage message);
 };
 
-}  // namespace client::ui
+}  // namespace client::core

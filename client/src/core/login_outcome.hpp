@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-namespace client::ui {
+namespace client::core {
 
 // The answer of the login request: a token or an error text.
 struct LoginToken {
@@ -16,4 +16,4 @@ struct LoginFailure {
 };
 using LoginOutcome = std::variant<LoginToken, LoginFailure>;
 
-}  // namespace client::ui
+}  // namespace client::core

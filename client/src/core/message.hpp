@@ -5,12 +5,12 @@
 #include <string>
 #include <variant>
 
-#include "conn_event.hpp"
-#include "create_channel_modal.hpp"
-#include "login_form.hpp"
-#include "login_outcome.hpp"
+#include "core/conn_event.hpp"
+#include "core/create_channel_modal.hpp"
+#include "core/login_form.hpp"
+#include "core/login_outcome.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 // Everything that reaches the State goes through update as one of these.
 namespace msg {
@@ -26,7 +26,7 @@ struct ConnMessage {
 };
 struct OpenModal {};
 struct ModalMessage {
-  ui::ModalMessage message;
+  core::ModalMessage message;
 };
 struct AuthMessage {
   LoginMessage message;
@@ -49,4 +49,4 @@ using Message = std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchCh
                              msg::LoginResult, msg::ImageFetched, msg::FocusNext,
                              msg::FocusPrevious, msg::NextChannel, msg::PreviousChannel>;
 
-}  // namespace client::ui
+}  // namespace client::core

@@ -1,9 +1,9 @@
-#include "message_history.hpp"
+#include "core/message_history.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-namespace client {
+namespace client::core {
 
 ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator++() {
   if (++offset_ == owner_->blocks_[block_].entries.size()) {
@@ -150,4 +150,4 @@ const ChannelMessages* MessageHistory::get(std::int64_t channel_id) const {
   return it == channels_.end() ? nullptr : &it->second;
 }
 
-}  // namespace client
+}  // namespace client::core

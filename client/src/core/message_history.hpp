@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "chat_message.hpp"
+#include "core/chat_message.hpp"
 
-namespace client {
+namespace client::core {
 
 // The messages of one channel, oldest first; equal timestamps keep the order they came in.
 //
@@ -132,4 +132,4 @@ class MessageHistory {
   std::unordered_map<std::int64_t, ChannelMessages> channels_;
 };
 
-}  // namespace client
+}  // namespace client::core

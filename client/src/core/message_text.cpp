@@ -1,14 +1,14 @@
-#include "message_text.hpp"
+#include "core/message_text.hpp"
 
 #include <re2/re2.h>
 
 #include <chrono>
 #include <cstdio>
 
-#include "images.hpp"
-#include "text.hpp"
+#include "core/images.hpp"
+#include "core/text.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 std::string time_text(const protocol::Timestamp& timestamp) {
   const std::chrono::year_month_day day{timestamp.date};
@@ -26,4 +26,4 @@ std::string message_body(std::string_view content) {
   return std::string(trim_unicode_whitespace(body));
 }
 
-}  // namespace client::ui
+}  // namespace client::core

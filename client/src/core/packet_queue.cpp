@@ -1,9 +1,9 @@
-#include "packet_queue.hpp"
+#include "core/packet_queue.hpp"
 
 #include <deque>
 #include <mutex>
 
-namespace client {
+namespace client::core {
 namespace detail {
 
 struct PacketQueueShared {
@@ -100,4 +100,4 @@ std::pair<PacketSender, PacketReceiver> make_packet_queue(std::size_t capacity) 
   return {PacketSender(std::make_shared<detail::SenderHandle>(shared)), PacketReceiver(shared)};
 }
 
-}  // namespace client
+}  // namespace client::core

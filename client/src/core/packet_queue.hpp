@@ -8,7 +8,7 @@
 
 #include "protocol/packets.hpp"
 
-namespace client {
+namespace client::core {
 
 // Why a packet could not be queued.
 enum class TrySendError {
@@ -74,4 +74,4 @@ inline constexpr std::size_t packet_queue_capacity = 100;
 std::pair<PacketSender, PacketReceiver> make_packet_queue(
     std::size_t capacity = packet_queue_capacity);
 
-}  // namespace client
+}  // namespace client::core

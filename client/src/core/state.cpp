@@ -1,14 +1,14 @@
-#include "state.hpp"
+#include "core/state.hpp"
 
-#include "dotenv.hpp"
-#include "text.hpp"
+#include "core/dotenv.hpp"
+#include "core/text.hpp"
 
-namespace client {
+namespace client::core {
 
 std::pair<State, Task> State::create(std::optional<std::string> token) {
   State state;
   state.token = std::move(token);
-  Task startup = state.token ? Task::none() : Task::of(action::Focus{ui::login_username_field});
+  Task startup = state.token ? Task::none() : Task::of(action::Focus{login_username_field});
   return {std::move(state), std::move(startup)};
 }
 
@@ -19,4 +19,4 @@ std::pair<State, Task> State::from_environment() {
   return create(std::move(token));
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
-#include "chat_message.hpp"
-#include "conn_event.hpp"
-#include "console.hpp"
-#include "create_channel_modal.hpp"
-#include "images.hpp"
-#include "login_form.hpp"
-#include "message_history.hpp"
-#include "packet_queue.hpp"
+#include "core/chat_message.hpp"
+#include "core/conn_event.hpp"
+#include "core/console.hpp"
+#include "core/create_channel_modal.hpp"
+#include "core/images.hpp"
+#include "core/login_form.hpp"
+#include "core/message_history.hpp"
+#include "core/packet_queue.hpp"
+#include "core/task.hpp"
 #include "protocol/packets.hpp"
-#include "task.hpp"
 
-namespace client {
+namespace client::core {
 
 // Which screen the view shows (the dialog, when open, shows instead of any of them).
 enum class Screen : std::uint8_t { Chat = 0, Waiting = 1, Login = 2 };
@@ -29,8 +29,8 @@ struct State {
   MessageHistory message_history;
   std::string current_message;
   ImageCache images;
-  std::optional<ui::CreateChannelModal> modal;
-  ui::AuthComponent auth;
+  std::optional<CreateChannelModal> modal;
+  AuthComponent auth;
   std::optional<PacketSender> sender;
   std::optional<std::string> token;
   std::int64_t current_channel = 0;
@@ -54,4 +54,4 @@ struct State {
   void send_current_message();
 };
 
-}  // namespace client
+}  // namespace client::core

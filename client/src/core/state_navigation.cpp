@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "console.hpp"
-#include "exact_texts.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "core/console.hpp"
+#include "core/exact_texts.hpp"
+#include "core/state.hpp"
+#include "core/text.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 // Position of the first channel with this id.
@@ -73,4 +73,4 @@ void State::send_current_message() {
   current_message.clear();
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "console.hpp"
-#include "exact_texts.hpp"
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
+#include "core/console.hpp"
+#include "core/exact_texts.hpp"
+#include "core/state.hpp"
+#include "core/text.hpp"
 #include "protocol/debug_text.hpp"
-#include "state.hpp"
-#include "text.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 // One member as four console lines: a fixed prefix, then its fields one per line. Tools that
@@ -24,7 +24,7 @@ std::string member_lines(const protocol::Member& member) {
 
 Task State::apply_conn_event(ConnEvent&& event) {
   return std::visit(
-      overloaded{
+      base::overloaded{
           [this](conn_event::SenderReady& e) {
             sender = std::move(e.sender);
             return Task::none();
@@ -40,7 +40,7 @@ Task State::apply_conn_event(ConnEvent&& event) {
 
 Task State::handle_server_packet(protocol::ServerPacket&& packet) {
   namespace server = protocol::server;
-  return std::visit(overloaded{
+  return std::visit(base::overloaded{
                         [this](server::ServerData& p) {
                           console->out(exact::server_name_prefix + escape_controls(p.name));
                           if (!p.channels.empty() && channels.empty())
@@ -78,4 +78,4 @@ Task State::handle_server_packet(protocol::ServerPacket&& packet) {
                     packet);
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -1,6 +1,6 @@
-#include "subscriptions.hpp"
+#include "core/subscriptions.hpp"
 
-namespace client {
+namespace client::core {
 
 std::vector<Subscription> subscriptions(const State& state) {
   std::vector<Subscription> wanted;
@@ -14,4 +14,4 @@ void subscriptions(const State& state, std::vector<Subscription>& wanted) {
   wanted.emplace_back(subscription::Keyboard{});
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -4,9 +4,9 @@
 #include <variant>
 #include <vector>
 
-#include "state.hpp"
+#include "core/state.hpp"
 
-namespace client {
+namespace client::core {
 
 // Long-running event sources. The runtime compares them by identity after every update: one
 // asked for again with the same identity keeps running, one no longer asked for is stopped.
@@ -28,4 +28,4 @@ std::vector<Subscription> subscriptions(const State& state);
 // it keeps spares an allocation each time.
 void subscriptions(const State& state, std::vector<Subscription>& wanted);
 
-}  // namespace client
+}  // namespace client::core

@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-namespace client {
+namespace client::core {
 
 // What update asks the runtime to do after it returns. Plain data: tests look at it, the runtime
 // carries it out.
@@ -58,4 +58,4 @@ struct Task {
   friend bool operator==(const Task&, const Task&) = default;
 };
 
-}  // namespace client
+}  // namespace client::core

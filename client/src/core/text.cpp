@@ -1,10 +1,10 @@
-#include "text.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace client {
+namespace client::core {
 namespace {
 
 struct Decoded {
@@ -140,4 +140,4 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
-}  // namespace client
+}  // namespace client::core

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace client {
+namespace client::core {
 
 // Whether `text` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
@@ -26,4 +26,4 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // in two (a cut never lands before a continuation byte). All of `text` when it fits.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
-}  // namespace client
+}  // namespace client::core

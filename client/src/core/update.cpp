@@ -1,13 +1,13 @@
-#include "update.hpp"
+#include "core/update.hpp"
 
-#include "overloaded.hpp"
+#include "base/overloaded.hpp"
 
-namespace client::ui {
+namespace client::core {
 namespace {
 
 Task on_auth_message(State& state, LoginMessage message) {
   auto outcome = state.auth.update(std::move(message));
-  return std::visit(overloaded{
+  return std::visit(base::overloaded{
                         [](std::monostate) { return Task::none(); },
                         [](Task& task) { return std::move(task); },
                         [&state](AuthComponent::LoginRequest& request) {
@@ -20,7 +20,7 @@ Task on_auth_message(State& state, LoginMessage message) {
 }
 
 void on_login_result(State& state, LoginOutcome outcome) {
-  std::visit(overloaded{
+  std::visit(base::overloaded{
                  [&state](LoginToken& token) {
                    state.token = std::move(token.token);
                    state.screen = Screen::Chat;
@@ -34,7 +34,7 @@ void on_login_result(State& state, LoginOutcome outcome) {
 void on_modal_message(State& state, ModalMessage message) {
   if (!state.modal) return;  // no dialog open: dropped
   auto outcome = state.modal->update(std::move(message));
-  std::visit(overloaded{
+  std::visit(base::overloaded{
                  [](modal_outcome::Stay) {},
                  [&state](modal_outcome::Close) { state.modal.reset(); },
                  [&state](modal_outcome::Create& create) {
@@ -52,7 +52,7 @@ void on_modal_message(State& state, ModalMessage message) {
 
 Task update(State& state, Message&& message) {
   return std::visit(
-      overloaded{
+      base::overloaded{
           [&](msg::SendMessage) {
             state.send_current_message();
             return Task::none();
@@ -97,4 +97,4 @@ Task update(State& state, Message&& message) {
       message);
 }
 
-}  // namespace client::ui
+}  // namespace client::core

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "message.hpp"
-#include "state.hpp"
-#include "task.hpp"
+#include "core/message.hpp"
+#include "core/state.hpp"
+#include "core/task.hpp"
 
-namespace client::ui {
+namespace client::core {
 
 // Applies one message to the State; the only code that changes it after start-up.
 Task update(State& state, Message&& message);
 
-}  // namespace client::ui
+}  // namespace client::core

@@ -1,4 +1,4 @@
-#include "connection.hpp"
+#include "net/connection.hpp"
 
 #include <cstdlib>
 #include <exception>
@@ -17,15 +17,15 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "console.hpp"
-#include "exact_texts.hpp"
-#include "line_buffer.hpp"
+#include "core/console.hpp"
+#include "core/exact_texts.hpp"
+#include "core/text.hpp"
+#include "net/line_buffer.hpp"
+#include "net/server_address.hpp"
+#include "net/utf8_check.hpp"
 #include "protocol/debug_text.hpp"
-#include "server_address.hpp"
-#include "text.hpp"
-#include "utf8_check.hpp"
 
-namespace client {
+namespace client::net {
 namespace {
 
 namespace asio = boost::asio;
@@ -39,7 +39,7 @@ constexpr std::size_t read_chunk = 8192;
 constexpr std::size_t first_write_capacity = 128;
 
 using Endpoints = std::vector<tcp::endpoint>;
-using ResolveResult = protocol::Result<Endpoints, std::string>;
+using ResolveResult = base::Result<Endpoints, std::string>;
 
 // g++ 12 may destroy a temporary twice when it sits in a co_await expression, so every
 // argument of an awaited call here is a named object.
@@ -53,19 +53,19 @@ awaitable<void> send_group(EventChannel& events, EventGroup group) {
   co_await events.async_send(error_code{}, std::move(group), use_tuple);
 }
 
-awaitable<void> send_event(EventChannel& events, ConnEvent event) {
+awaitable<void> send_event(EventChannel& events, core::ConnEvent event) {
   EventGroup group;
   group.push_back(std::move(event));
   co_await send_group(events, std::move(group));
 }
 
-awaitable<void> send_closed(EventChannel& events, ExitType reason) {
-  ConnEvent event = conn_event::Closed{std::move(reason)};
+awaitable<void> send_closed(EventChannel& events, core::ExitType reason) {
+  core::ConnEvent event = core::conn_event::Closed{std::move(reason)};
   co_await send_event(events, std::move(event));
 }
 
 awaitable<void> send_failure(EventChannel& events, std::string text) {
-  ExitType reason = exit_type::UndefinedError{std::move(text)};
+  core::ExitType reason = core::exit_type::UndefinedError{std::move(text)};
   co_await send_closed(events, std::move(reason));
 }
 
@@ -100,7 +100,7 @@ awaitable<ResolveResult> resolve(const std::string& host) {
 
 // Tries the addresses in order. Nothing when one accepted, else the last error's text.
 awaitable<std::optional<std::string>> connect_any(tcp::socket& socket, const Endpoints& endpoints) {
-  if (endpoints.empty()) co_return exact::no_address_text;
+  if (endpoints.empty()) co_return core::exact::no_address_text;
   error_code last;
   for (const auto& endpoint : endpoints) {
     error_code ignored;
@@ -154,16 +154,16 @@ struct Input {
   explicit Input(std::size_t max_line_bytes) : buffer(max_line_bytes) {}
 
   LineBuffer buffer;
-  std::optional<ExitType> end;
+  std::optional<core::ExitType> end;
 
   void note(const error_code& ec) {
     if (!ec || ec == asio::error::would_block || ec == asio::error::try_again ||
         ec == asio::error::operation_aborted)
       return;
     if (ec == asio::error::eof)
-      end = exit_type::SocketClosed{};
+      end = core::exit_type::SocketClosed{};
     else
-      end = exit_type::UndefinedError{ec.message()};
+      end = core::exit_type::UndefinedError{ec.message()};
   }
 };
 
@@ -172,11 +172,11 @@ struct Input {
 struct InputLine {
   std::string_view text;
 };
-using InputItem = std::variant<std::monostate, InputLine, OverlongLine, ExitType>;
+using InputItem = std::variant<std::monostate, InputLine, OverlongLine, core::ExitType>;
 
 InputItem next_input(Input& input) {
   auto line = input.buffer.next_line();
-  if (!line && input.end && std::holds_alternative<exit_type::SocketClosed>(*input.end)) {
+  if (!line && input.end && std::holds_alternative<core::exit_type::SocketClosed>(*input.end)) {
     // The stream ended after a line without a line feed: it still counts.
     line = input.buffer.take_rest();
   }
@@ -206,7 +206,7 @@ void read_available(tcp::socket& socket, Input& input) {
 struct QueueClosed {};
 using QueueItem = std::variant<std::monostate, protocol::ClientPacket, QueueClosed>;
 
-QueueItem next_packet(PacketReceiver& queue) {
+QueueItem next_packet(core::PacketReceiver& queue) {
   if (auto packet = queue.try_receive()) return std::move(*packet);
   if (queue.finished()) return QueueClosed{};
   return std::monostate{};
@@ -229,29 +229,29 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
 bool decode_line(std::string_view line, protocol::JsonReader& reader, EventGroup& group) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) return false;
-  group.emplace_back(conn_event::Packet{std::move(packet).value()});
+  group.emplace_back(core::conn_event::Packet{std::move(packet).value()});
   return true;
 }
 
-void report_bad_json(std::string_view line, Console& console) {
-  console.err(exact::bad_json_prefix + escape_controls(line));
+void report_bad_json(std::string_view line, core::Console& console) {
+  console.err(core::exact::bad_json_prefix + core::escape_controls(line));
 }
 
 // Decodes a line read from the server into `group`. A line that is not UTF-8 ends the stream
 // (the reason is returned); one that is but is no packet is reported and skipped. The JSON
 // reader checks the bytes of every text it accepts, so only a rejected line is checked again.
-std::optional<ExitType> decode_or_end(std::string_view line, protocol::JsonReader& reader,
-                                      Console& console, EventGroup& group) {
+std::optional<core::ExitType> decode_or_end(std::string_view line, protocol::JsonReader& reader,
+                                            core::Console& console, EventGroup& group) {
   if (decode_line(line, reader, group)) return std::nullopt;
-  if (!is_utf8_line(line)) return exit_type::UndefinedError{exact::invalid_utf8_text};
+  if (!is_utf8_line(line)) return core::exit_type::UndefinedError{core::exact::invalid_utf8_text};
   report_bad_json(line, console);
   return std::nullopt;
 }
 
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
-awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel& wake,
-                         EventChannel& events, Console& console, std::size_t max_line_bytes) {
+awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeChannel& wake,
+                         EventChannel& events, core::Console& console, std::size_t max_line_bytes) {
   protocol::JsonReader reader;
   Input input(max_line_bytes);
   InputItem pending_input;
@@ -313,12 +313,12 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
         continue;
       }
       if (const auto* overlong = std::get_if<OverlongLine>(&item)) {
-        console.err(exact::bad_json_prefix + std::string("a line of ") +
+        console.err(core::exact::bad_json_prefix + std::string("a line of ") +
                     std::to_string(overlong->length) + " bytes, longer than the limit of " +
                     std::to_string(max_line_bytes) + " bytes, was skipped");
         continue;
       }
-      auto reason = std::get<ExitType>(item);
+      auto reason = std::get<core::ExitType>(item);
       co_await send_closed(events, std::move(reason));
       co_return;
     }
@@ -332,8 +332,10 @@ awaitable<void> exchange(tcp::socket& socket, PacketReceiver& queue, WakeChannel
 }
 
 awaitable<void> run_connection(const std::string& host, const std::string& token,
-                               EventChannel& events, Console& console, std::size_t max_line_bytes) {
-  console.out(exact::connecting_prefix + escape_controls(host) + exact::connecting_suffix);
+                               EventChannel& events, core::Console& console,
+                               std::size_t max_line_bytes) {
+  console.out(core::exact::connecting_prefix + core::escape_controls(host) +
+              core::exact::connecting_suffix);
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
     auto text = endpoints.error();
@@ -355,9 +357,9 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   }
 
   QueueWakeup wakeup(socket.get_executor());
-  auto [sender, queue] = make_packet_queue();
+  auto [sender, queue] = core::make_packet_queue();
   queue.set_waker(wakeup.waker());
-  ConnEvent ready = conn_event::SenderReady{std::move(sender)};
+  core::ConnEvent ready = core::conn_event::SenderReady{std::move(sender)};
   co_await send_event(events, std::move(ready));
   const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
   co_await send_packet(socket, authenticate, console);
@@ -368,12 +370,12 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
 
 std::optional<std::string> host_setting() {
   const char* value = std::getenv("HOST");
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !core::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
 awaitable<void> connection_task(std::string host, std::string token,
-                                std::shared_ptr<EventChannel> events, Console& console,
+                                std::shared_ptr<EventChannel> events, core::Console& console,
                                 std::size_t max_line_bytes) {
   // Once the runtime cancels the task, its next co_await throws operation_aborted (the
   // coroutine default); the unwinding closes the socket and nothing more is reported.
@@ -391,7 +393,7 @@ awaitable<void> connection_task(std::string host, std::string token,
 }
 
 awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                              protocol::JsonReader& reader, Console& console) {
+                              protocol::JsonReader& reader, core::Console& console) {
   EventGroup group;
   if (!decode_line(line, reader, group)) report_bad_json(line, console);
   if (group.empty()) co_return;
@@ -399,7 +401,7 @@ awaitable<void> handle_packet(std::string_view line, EventChannel& events,
 }
 
 awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet,
-                            Console& console) {
+                            core::Console& console) {
   std::string line;
   line.reserve(first_write_capacity);
   protocol::write_json(line, packet);
@@ -412,7 +414,7 @@ awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& p
     if (ec == asio::error::operation_aborted) co_return;  // the task is being cancelled
     if (!ec && count == 0) ec = boost::system::errc::make_error_code(boost::system::errc::io_error);
     if (ec) {
-      console.err(exact::writer_error_prefix + debug_text(ec));
+      console.err(core::exact::writer_error_prefix + debug_text(ec));
       co_return;
     }
     written += count;
@@ -425,4 +427,4 @@ std::string debug_text(const error_code& error) {
          ", message: " + protocol::debug_quoted(error.message()) + " }";
 }
 
-}  // namespace client
+}  // namespace client::net

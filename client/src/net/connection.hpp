@@ -11,19 +11,19 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "conn_event.hpp"
-#include "console.hpp"
-#include "line_buffer.hpp"
+#include "core/conn_event.hpp"
+#include "core/console.hpp"
+#include "net/line_buffer.hpp"
 #include "protocol/json.hpp"
 #include "protocol/packets.hpp"
 
-namespace client {
+namespace client::net {
 
 // Events in arrival order, handed over together: the lines the task finds already read are
 // decoded and sent as one group of at most `max_event_group`, so a burst costs one channel
 // operation, and about one wake-up of the interface, per group rather than per line. Never
 // empty. A queued packet waits for at most one group: a fraction of a millisecond.
-using EventGroup = std::vector<ConnEvent>;
+using EventGroup = std::vector<core::ConnEvent>;
 inline constexpr std::size_t max_event_group = 256;
 
 // What the connection task reports to the interface. The runtime creates it with room for
@@ -47,20 +47,22 @@ std::optional<std::string> host_setting();
 // A server line longer than `max_line_bytes` is not kept: its bytes are dropped up to its line
 // feed, one "Bad JSON" line gives its length, and reading goes on.
 boost::asio::awaitable<void> connection_task(std::string host, std::string token,
-                                             std::shared_ptr<EventChannel> events, Console& console,
+                                             std::shared_ptr<EventChannel> events,
+                                             core::Console& console,
                                              std::size_t max_line_bytes = default_max_line_bytes);
 
 // Decodes one server line and reports it as a Packet (a group of one), or prints
 // "Bad JSON: {line}".
 boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                                           protocol::JsonReader& reader, Console& console);
+                                           protocol::JsonReader& reader, core::Console& console);
 
 // Writes `packet` as one line of compact JSON. A failed write is printed, never returned: the
 // reading side notices a broken connection.
 boost::asio::awaitable<void> send_packet(boost::asio::ip::tcp::socket& socket,
-                                         const protocol::ClientPacket& packet, Console& console);
+                                         const protocol::ClientPacket& packet,
+                                         core::Console& console);
 
 // For example `ErrorCode { category: "system", value: 32, message: "Broken pipe" }`.
 std::string debug_text(const boost::system::error_code& error);
 
-}  // namespace client
+}  // namespace client::net

@@ -1,8 +1,8 @@
-#include "line_buffer.hpp"
+#include "net/line_buffer.hpp"
 
 #include <algorithm>
 
-namespace client {
+namespace client::net {
 namespace {
 
 // Room kept between lines; more than this is given back once no long line needs it.
@@ -74,4 +74,4 @@ std::optional<LineItem> LineBuffer::take_rest() {
   return rest;
 }
 
-}  // namespace client
+}  // namespace client::net

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace client {
+namespace client::net {
 
 // A line longer than the buffer's limit: its bytes were dropped as they came, only their number
 // is known (the bytes before its line feed).
@@ -58,4 +58,4 @@ class LineBuffer {
   std::optional<std::size_t> dropped_;  // while dropping an overlong line: its bytes so far
 };
 
-}  // namespace client
+}  // namespace client::net

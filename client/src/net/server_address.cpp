@@ -1,8 +1,8 @@
-#include "server_address.hpp"
+#include "net/server_address.hpp"
 
 #include <optional>
 
-namespace client {
+namespace client::net {
 namespace {
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
@@ -18,7 +18,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 
 }  // namespace
 
-protocol::Result<ServerAddress, std::string> parse_server_address(std::string_view text) {
+base::Result<ServerAddress, std::string> parse_server_address(std::string_view text) {
   namespace ip = boost::asio::ip;
   const auto colon = text.rfind(':');
   if (colon == std::string_view::npos) return std::string("missing port in address");
@@ -40,4 +40,4 @@ protocol::Result<ServerAddress, std::string> parse_server_address(std::string_vi
   return ServerAddress(HostLookup{host, *port});
 }
 
-}  // namespace client
+}  // namespace client::net

@@ -7,9 +7,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "protocol/result.hpp"
+#include "base/result.hpp"
 
-namespace client {
+namespace client::net {
 
 // A host name that still has to go through the system resolver.
 struct HostLookup {
@@ -23,6 +23,6 @@ using ServerAddress = std::variant<boost::asio::ip::tcp::endpoint, HostLookup>;
 
 // Reads the server address "host:port": an IPv4 literal, an IPv6 literal in square brackets, or a
 // host name, then a colon and a decimal port. The error is a text for the console.
-protocol::Result<ServerAddress, std::string> parse_server_address(std::string_view text);
+base::Result<ServerAddress, std::string> parse_server_address(std::string_view text);
 
-}  // namespace client
+}  // namespace client::net

@@ -1,11 +1,11 @@
-#include "utf8_check.hpp"
+#include "net/utf8_check.hpp"
 
 #include <simdjson.h>
 
-namespace client {
+namespace client::net {
 
 bool is_utf8_line(std::string_view line) {
   return simdjson::validate_utf8(line.data(), line.size());
 }
 
-}  // namespace client
+}  // namespace client::net

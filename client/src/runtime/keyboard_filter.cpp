@@ -1,4 +1,4 @@
-#include "keyboard_filter.hpp"
+#include "runtime/keyboard_filter.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

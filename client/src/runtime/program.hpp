@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "gui_thread.hpp"
-#include "keyed_tasks.hpp"
+#include "runtime/gui_thread.hpp"
+#include "runtime/keyed_tasks.hpp"
 
 namespace client::runtime {
 

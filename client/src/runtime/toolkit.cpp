@@ -1,4 +1,4 @@
-#include "toolkit.hpp"
+#include "runtime/toolkit.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

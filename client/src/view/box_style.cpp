@@ -1,4 +1,4 @@
-#include "box_style.hpp"
+#include "view/box_style.hpp"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -6,9 +6,9 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include "theme.hpp"
+#include "view/theme.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 constexpr int input_padding = 5;
@@ -49,4 +49,4 @@ QRect BoxStyle::subElementRect(SubElement element, const QStyleOption* option,
   return QProxyStyle::subElementRect(element, option, widget);
 }
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -2,7 +2,7 @@
 
 #include <QProxyStyle>
 
-namespace client::ui {
+namespace client::view {
 
 // Fusion's look with the screens' box model: a text input is one line of text (line height
 // 1.3 times the text size) with a padding of 5 on every side, 31 high at the default size; a
@@ -18,4 +18,4 @@ class BoxStyle : public QProxyStyle {
                        const QWidget* widget) const override;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,14 +1,14 @@
-#include "button_delegate.hpp"
+#include "view/button_delegate.hpp"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "side_list_model.hpp"
-#include "theme.hpp"
+#include "view/side_list_model.hpp"
+#include "view/theme.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 constexpr int padding_x = 10;
@@ -58,4 +58,4 @@ QSize ButtonDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
   return {0, side_entry_height()};
 }
 
-}  // namespace client::ui
+}  // namespace client::view

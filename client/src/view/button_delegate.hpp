@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-namespace client::ui {
+namespace client::view {
 
 // Height of every side-list entry, marked or not, the "+" too: one line of default text
 // (line height 1.3) and a padding of 5 above and below.
@@ -21,4 +21,4 @@ class ButtonDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

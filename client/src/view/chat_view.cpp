@@ -1,19 +1,19 @@
-#include "chat_view.hpp"
+#include "view/chat_view.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 
-#include "button_delegate.hpp"
-#include "exact_texts.hpp"
-#include "history_view.hpp"
-#include "side_list_model.hpp"
-#include "theme.hpp"
-#include "widget_names.hpp"
-#include "widgets.hpp"
+#include "core/exact_texts.hpp"
+#include "view/button_delegate.hpp"
+#include "view/history_view.hpp"
+#include "view/side_list_model.hpp"
+#include "view/theme.hpp"
+#include "view/widget_names.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 // A fixed-width list in a vertical scroll area: the channel bar and the members. Only the
@@ -57,10 +57,10 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   channel_list_->setAccessibleName(QStringLiteral("Channels"));
   connect(channel_list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     if (index.data(SideListModel::AddRole).toBool()) {
-      dispatch_(msg::OpenModal{});
+      dispatch_(core::msg::OpenModal{});
     } else if (!index.data(SideListModel::MarkedRole).toBool()) {
       // The current channel's entry has no action.
-      dispatch_(msg::SwitchChannel{index.data(SideListModel::IdRole).value<qint64>()});
+      dispatch_(core::msg::SwitchChannel{index.data(SideListModel::IdRole).value<qint64>()});
     }
   });
 
@@ -72,11 +72,11 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   history_ = new HistoryView(this);
   history_->setObjectName(QString::fromLatin1(widget_name::history));
 
-  input_ = make_text_input(QString::fromUtf8(exact::chat_placeholder), this);
+  input_ = make_text_input(QString::fromUtf8(core::exact::chat_placeholder), this);
   input_->setObjectName(QString::fromLatin1(widget_name::chat_field));
   connect(input_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { dispatch_(msg::UpdateMessage{from_qt(text)}); });
-  connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });
+          [this](const QString& text) { dispatch_(core::msg::UpdateMessage{from_qt(text)}); });
+  connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(core::msg::SendMessage{}); });
 
   auto* chat_column = new QVBoxLayout;
   chat_column->setSpacing(20);
@@ -91,7 +91,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   row->addWidget(member_list_);
 }
 
-void ChatView::render(const State& state) {
+void ChatView::render(const core::State& state) {
   // The models compare in place and change only when the channels or members do.
   channel_model_->set_channels(state.channels, state.current_channel);
   member_model_->set_members(state.members);
@@ -99,9 +99,9 @@ void ChatView::render(const State& state) {
   set_text(*input_, state.current_message);
 }
 
-void ChatView::render_history(const State& state) {
+void ChatView::render_history(const core::State& state) {
   history_->show_messages(state.message_history.get(state.current_channel), state.current_channel,
                           state.images);
 }
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "state.hpp"
-#include "ui_dispatch.hpp"
+#include "core/state.hpp"
+#include "view/ui_dispatch.hpp"
 
 class QLineEdit;
 class QListView;
 
-namespace client::ui {
+namespace client::view {
 
 // The chat screen: channel bar, the current channel's history with the chat input, members.
 class ChatView : public QWidget {
@@ -18,11 +18,11 @@ class ChatView : public QWidget {
   // The side lists: one entry per channel ("+" last), one per member.
   ChatView(Dispatch dispatch, QWidget* parent = nullptr);
 
-  void render(const State& state);
+  void render(const core::State& state);
   std::vector<QLineEdit*> text_inputs() const { return {input_}; }
 
  private:
-  void render_history(const State& state);
+  void render_history(const core::State& state);
 
   Dispatch dispatch_;
   class SideListModel* channel_model_;
@@ -33,4 +33,4 @@ class ChatView : public QWidget {
   QLineEdit* input_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,10 +1,10 @@
-#include "height_index.hpp"
+#include "view/height_index.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 
-namespace client::ui {
+namespace client::view {
 
 void HeightIndex::Fenwick::rebuild(const std::vector<std::int64_t>& values) {
   tree = values;
@@ -175,4 +175,4 @@ std::size_t HeightIndex::row_at(std::int64_t y) const {
   return first + rows.size() - 1;
 }
 
-}  // namespace client::ui
+}  // namespace client::view

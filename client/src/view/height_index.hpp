@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace client::ui {
+namespace client::view {
 
 // The heights of a list of rows in order, each measured or only estimated, with the running
 // totals a scrolling view needs: where a row starts and which row holds a given height. Rows
@@ -67,4 +67,4 @@ class HeightIndex {
   std::int64_t total_ = 0;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,20 +1,20 @@
-#include "history_accessible.hpp"
+#include "view/history_accessible.hpp"
 
 #include <QWidget>
 #include <QWindow>
 
-#include "history_view.hpp"
-#include "message_painter.hpp"
-#include "message_text.hpp"
-#include "text.hpp"
-#include "widgets.hpp"
+#include "core/message_text.hpp"
+#include "core/text.hpp"
+#include "view/history_view.hpp"
+#include "view/message_painter.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 // At most `max_bytes` of `text`, then "…" when something was cut.
 QString bounded(std::string_view text, std::size_t max_bytes) {
-  const auto shown = utf8_prefix(text, max_bytes);
+  const auto shown = core::utf8_prefix(text, max_bytes);
   QString result = to_qt(shown);
   if (shown.size() < text.size()) result += QChar(0x2026);
   return result;
@@ -40,7 +40,7 @@ class MessageItem : public QAccessibleInterface {
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text type) const override {
-    const ChatMessage* shown = message();
+    const core::ChatMessage* shown = message();
     return type == QAccessible::Name && shown ? spoken_text(*shown) : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
@@ -60,7 +60,7 @@ class MessageItem : public QAccessibleInterface {
 
  private:
   std::size_t row() const { return list_->view()->rows_in_sight().first + slot_; }
-  const ChatMessage* message() const {
+  const core::ChatMessage* message() const {
     auto* view = list_->view();
     if (!view) return nullptr;
     const auto [first, end] = view->rows_in_sight();
@@ -73,12 +73,12 @@ class MessageItem : public QAccessibleInterface {
 
 }  // namespace
 
-QString spoken_text(const ChatMessage& message) {
+QString spoken_text(const core::ChatMessage& message) {
   QString text = bounded(message.user.name, MessagePainter::shown_name_bytes);
-  text += QStringLiteral(", ") + to_qt(time_text(message.timestamp));
+  text += QStringLiteral(", ") + to_qt(core::time_text(message.timestamp));
   const std::string_view content =
-      utf8_prefix(message.content, MessagePainter::shown_content_bytes);
-  QString body = to_qt(message_body(content));
+      core::utf8_prefix(message.content, MessagePainter::shown_content_bytes);
+  QString body = to_qt(core::message_body(content));
   if (content.size() < message.content.size()) body += QChar(0x2026);
   if (!body.isEmpty()) text += QStringLiteral(", ") + body;
   return text;
@@ -136,4 +136,4 @@ void HistoryAccessible::release_items() {
   items_.clear();
 }
 
-}  // namespace client::ui
+}  // namespace client::view

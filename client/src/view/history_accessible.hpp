@@ -4,15 +4,15 @@
 #include <QString>
 #include <vector>
 
-#include "chat_message.hpp"
+#include "core/chat_message.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 class HistoryView;
 
 // What assistive technology reads for one message: author, time and body, e.g.
 // "alice, 2024.05.06 kl 07, hello". Hostile sizes are cut as the painter cuts them.
-QString spoken_text(const ChatMessage& message);
+QString spoken_text(const core::ChatMessage& message);
 
 // The hand-painted history as assistive technology sees it: a list whose items are the messages
 // in sight, top to bottom. Item k always stands for the k-th message in sight, so the items are
@@ -40,4 +40,4 @@ class HistoryAccessible : public QAccessibleWidget {
   mutable std::vector<QAccessible::Id> items_;  // item k's id in Qt's cache
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "history_view.hpp"
+#include "view/history_view.hpp"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "history_accessible.hpp"
-#include "images.hpp"
+#include "core/images.hpp"
+#include "view/history_accessible.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -52,8 +52,8 @@ constexpr int estimated_height = 8 + 20 + 4 + 20 + 8;
 
 }  // namespace
 
-void HistoryView::show_messages(const ChannelMessages* messages, std::int64_t channel,
-                                const ImageCache& images) {
+void HistoryView::show_messages(const core::ChannelMessages* messages, std::int64_t channel,
+                                const core::ImageCache& images) {
   images_ = &images;
   if (messages != messages_ || channel != channel_) {
     if (channel != channel_) from_end_ = 0;  // another channel opens at its newest messages
@@ -161,7 +161,7 @@ std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
   return {first, end};
 }
 
-const ChatMessage* HistoryView::message_at(std::size_t row) const {
+const core::ChatMessage* HistoryView::message_at(std::size_t row) const {
   return messages_ && row < heights_.size() ? &(*messages_)[row] : nullptr;
 }
 
@@ -286,4 +286,4 @@ void HistoryView::mouseReleaseEvent(QMouseEvent* event) {
   QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "height_index.hpp"
-#include "message_history.hpp"
-#include "message_painter.hpp"
-#include "picture_cache.hpp"
+#include "core/message_history.hpp"
+#include "view/height_index.hpp"
+#include "view/message_painter.hpp"
+#include "view/picture_cache.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 // The current channel's messages, oldest at the top. Only the messages in sight are laid out and
 // painted; the others count with a remembered or estimated height, so a channel of 100 000
@@ -34,8 +34,8 @@ class HistoryView : public QAbstractScrollArea {
   // Shows `messages` (none: an empty history). The pointers must stay valid until the next
   // call: the State changes only between renders, and the store only ever grows. Takes in only
   // what arrived since the last call: its cost follows the news, not the history's size.
-  void show_messages(const ChannelMessages* messages, std::int64_t channel,
-                     const ImageCache& images);
+  void show_messages(const core::ChannelMessages* messages, std::int64_t channel,
+                     const core::ImageCache& images);
 
   // Total height of the content as laid out so far (for tests).
   qint64 content_height() const { return heights_.total(); }
@@ -44,7 +44,7 @@ class HistoryView : public QAbstractScrollArea {
   std::pair<std::size_t, std::size_t> rows_in_sight() const;
   // The message of a row below the count taken in by the last render, and its box in the
   // viewport (for assistive technology).
-  const ChatMessage* message_at(std::size_t row) const;
+  const core::ChatMessage* message_at(std::size_t row) const;
   QRect row_rect(std::size_t row) const;
 
  protected:
@@ -65,8 +65,8 @@ class HistoryView : public QAbstractScrollArea {
   void keep_layouts(std::size_t first, std::size_t end);
   void apply_anchor();
 
-  const ChannelMessages* messages_ = nullptr;
-  const ImageCache* images_ = nullptr;
+  const core::ChannelMessages* messages_ = nullptr;
+  const core::ImageCache* images_ = nullptr;
   std::int64_t channel_ = 0;
   std::size_t known_ = 0;  // the store's first `known_` arrivals have a row in heights_
   std::size_t known_images_ = 0;
@@ -97,4 +97,4 @@ class HistoryView : public QAbstractScrollArea {
   QAccessible::Id accessible_id_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "login_view.hpp"
+#include "view/login_view.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "exact_texts.hpp"
-#include "theme.hpp"
-#include "widget_names.hpp"
-#include "widgets.hpp"
+#include "core/exact_texts.hpp"
+#include "view/theme.hpp"
+#include "view/widget_names.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 LoginView::LoginView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
@@ -19,14 +19,14 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   column->setMaximumWidth(320);
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
-  auto* title = new QLabel(QString::fromUtf8(exact::login_title), column);
+  auto* title = new QLabel(QString::fromUtf8(core::exact::login_title), column);
   title->setFont(theme::font(24));
-  username_ = make_text_input(QString::fromUtf8(exact::username_placeholder), column);
-  username_->setObjectName(QString::fromLatin1(login_username_field));
-  password_ = make_text_input(QString::fromUtf8(exact::password_placeholder), column);
+  username_ = make_text_input(QString::fromUtf8(core::exact::username_placeholder), column);
+  username_->setObjectName(QString::fromLatin1(core::login_username_field));
+  password_ = make_text_input(QString::fromUtf8(core::exact::password_placeholder), column);
   password_->setObjectName(QString::fromLatin1(widget_name::password_field));
   password_->setEchoMode(QLineEdit::Password);
-  submit_ = make_button(QString::fromUtf8(exact::login_button), column);
+  submit_ = make_button(QString::fromUtf8(core::exact::login_button), column);
   submit_->setObjectName(QString::fromLatin1(widget_name::login_button));
 
   auto* layout = new QVBoxLayout(column);
@@ -49,24 +49,24 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   centre->addStretch(1);
 
   connect(username_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    dispatch_(msg::AuthMessage{login_message::UsernameChanged{from_qt(text)}});
+    dispatch_(core::msg::AuthMessage{core::login_message::UsernameChanged{from_qt(text)}});
   });
   connect(password_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    dispatch_(msg::AuthMessage{login_message::PasswordChanged{from_qt(text)}});
+    dispatch_(core::msg::AuthMessage{core::login_message::PasswordChanged{from_qt(text)}});
   });
   connect(username_, &QLineEdit::returnPressed, this,
-          [this] { dispatch_(msg::AuthMessage{login_message::UsernameSubmitted{}}); });
+          [this] { dispatch_(core::msg::AuthMessage{core::login_message::UsernameSubmitted{}}); });
   connect(password_, &QLineEdit::returnPressed, this,
-          [this] { dispatch_(msg::AuthMessage{login_message::Submit{}}); });
+          [this] { dispatch_(core::msg::AuthMessage{core::login_message::Submit{}}); });
   connect(submit_, &QPushButton::clicked, this,
-          [this] { dispatch_(msg::AuthMessage{login_message::Submit{}}); });
+          [this] { dispatch_(core::msg::AuthMessage{core::login_message::Submit{}}); });
 }
 
-void LoginView::render(const AuthComponent& auth) {
+void LoginView::render(const core::AuthComponent& auth) {
   set_text(*username_, auth.username);
   set_text(*password_, auth.password);
   // Without both texts the button has no action and shows it.
   submit_->setEnabled(!auth.username.empty() && !auth.password.empty());
 }
 
-}  // namespace client::ui
+}  // namespace client::view

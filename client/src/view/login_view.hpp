@@ -3,20 +3,20 @@
 #include <QWidget>
 #include <vector>
 
-#include "login_form.hpp"
-#include "ui_dispatch.hpp"
+#include "core/login_form.hpp"
+#include "view/ui_dispatch.hpp"
 
 class QLineEdit;
 class QPushButton;
 
-namespace client::ui {
+namespace client::view {
 
 // The login form: title, user name, masked password and the "Logga in" button, centred.
 class LoginView : public QWidget {
  public:
   LoginView(Dispatch dispatch, QWidget* parent = nullptr);
 
-  void render(const AuthComponent& auth);
+  void render(const core::AuthComponent& auth);
   std::vector<QLineEdit*> text_inputs() const { return {username_, password_}; }
 
  private:
@@ -26,4 +26,4 @@ class LoginView : public QWidget {
   QPushButton* submit_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "message_painter.hpp"
+#include "view/message_painter.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -6,12 +6,12 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "message_text.hpp"
-#include "text.hpp"
-#include "theme.hpp"
-#include "widgets.hpp"
+#include "core/message_text.hpp"
+#include "core/text.hpp"
+#include "view/theme.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 constexpr int padding_x = 12;
@@ -53,7 +53,7 @@ QString with_line_breaks(QString text) {
 
 // The start of `text` as shown: at most `max_bytes`, then "…" when something was cut.
 QString shown_text(std::string_view text, std::size_t max_bytes) {
-  const auto shown = utf8_prefix(text, max_bytes);
+  const auto shown = core::utf8_prefix(text, max_bytes);
   QString result = to_qt(shown);
   if (shown.size() < text.size()) result += QChar(0x2026);
   return result;
@@ -65,13 +65,14 @@ MessagePainter::MessagePainter()
     : author_font_(theme::font(15)), time_font_(theme::font(12)), body_font_(theme::font(15)) {}
 
 std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
-    const ChatMessage& message, int width, const ImageCache& images, PictureCache& pictures) const {
+    const core::ChatMessage& message, int width, const core::ImageCache& images,
+    PictureCache& pictures) const {
   auto layout = std::make_shared<Layout>();
   layout->width = width;
   const int inner = std::max(1, width - 2 * padding_x);
 
   // Header: the time keeps its room; a long author name gives way with an ellipsis.
-  layout->time = to_qt(time_text(message.timestamp));
+  layout->time = to_qt(core::time_text(message.timestamp));
   const int time_width = QFontMetrics(time_font_).horizontalAdvance(layout->time);
   layout->author = QFontMetrics(author_font_)
                        .elidedText(shown_text(message.user.name, shown_name_bytes), Qt::ElideRight,
@@ -79,8 +80,8 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
   int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
 
   // Only the start of a huge content is looked at: tags and body both come from it.
-  const std::string_view content = utf8_prefix(message.content, shown_content_bytes);
-  QString body = with_line_breaks(to_qt(message_body(content)));
+  const std::string_view content = core::utf8_prefix(message.content, shown_content_bytes);
+  QString body = with_line_breaks(to_qt(core::message_body(content)));
   if (content.size() < message.content.size()) body += QChar(0x2026);
   if (!body.isEmpty()) {
     layout->body.emplace(body, body_font_);
@@ -88,7 +89,7 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
     h += column_spacing + layout->body_height;
   }
 
-  for (const auto address : image_addresses(content)) {
+  for (const auto address : core::image_addresses(content)) {
     const auto it = images.find(address);
     const bool cached = it != images.end();
     layout->addresses.emplace_back(address);
@@ -103,7 +104,7 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
 }
 
 void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& layout,
-                           const ImageCache& images, PictureCache& pictures) const {
+                           const core::ImageCache& images, PictureCache& pictures) const {
   const int inner = std::max(1, box.width() - 2 * padding_x);
   const int left = box.left() + padding_x;
   int y = box.top() + padding_y;
@@ -159,4 +160,4 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& la
   }
 }
 
-}  // namespace client::ui
+}  // namespace client::view

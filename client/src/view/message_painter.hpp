@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "chat_message.hpp"
-#include "images.hpp"
-#include "picture_cache.hpp"
+#include "core/chat_message.hpp"
+#include "core/images.hpp"
+#include "view/picture_cache.hpp"
 
 class QPainter;
 
-namespace client::ui {
+namespace client::view {
 
 // Lays out and draws one chat message: the author and the time (the author shortened with an
 // ellipsis when the time would not fit beside it), the body (the text without its image tags;
@@ -45,20 +45,21 @@ class MessagePainter {
   MessagePainter();
 
   // Lays the message out at `width` (pictures by their sizes only: nothing is decoded).
-  std::shared_ptr<const Layout> lay_out(const ChatMessage& message, int width,
-                                        const ImageCache& images, PictureCache& pictures) const;
+  std::shared_ptr<const Layout> lay_out(const core::ChatMessage& message, int width,
+                                        const core::ImageCache& images,
+                                        PictureCache& pictures) const;
 
   // The message's height at `width`, padding included.
-  int height(const ChatMessage& message, int width, const ImageCache& images,
+  int height(const core::ChatMessage& message, int width, const core::ImageCache& images,
              PictureCache& pictures) const {
     return lay_out(message, width, images, pictures)->height;
   }
 
   // Draws a laid-out message into `box` (as wide as the layout).
-  void paint(QPainter& painter, const QRect& box, const Layout& layout, const ImageCache& images,
-             PictureCache& pictures) const;
-  void paint(QPainter& painter, const QRect& box, const ChatMessage& message,
-             const ImageCache& images, PictureCache& pictures) const {
+  void paint(QPainter& painter, const QRect& box, const Layout& layout,
+             const core::ImageCache& images, PictureCache& pictures) const;
+  void paint(QPainter& painter, const QRect& box, const core::ChatMessage& message,
+             const core::ImageCache& images, PictureCache& pictures) const {
     paint(painter, box, *lay_out(message, box.width(), images, pictures), images, pictures);
   }
 
@@ -68,4 +69,4 @@ class MessagePainter {
   QFont body_font_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "modal_view.hpp"
+#include "view/modal_view.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,23 +6,23 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "exact_texts.hpp"
-#include "theme.hpp"
-#include "widget_names.hpp"
-#include "widgets.hpp"
+#include "core/exact_texts.hpp"
+#include "view/theme.hpp"
+#include "view/widget_names.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 ModalView::ModalView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
   auto* box = new QWidget(this);
   box->setFixedWidth(400);
 
-  auto* title = new QLabel(QString::fromUtf8(exact::dialog_title), box);
+  auto* title = new QLabel(QString::fromUtf8(core::exact::dialog_title), box);
   title->setFont(theme::font(24));
-  name_ = make_text_input(QString::fromUtf8(exact::channel_name_placeholder), box);
-  auto* cancel = make_button(QString::fromUtf8(exact::cancel_button), box);
-  auto* create = make_button(QString::fromUtf8(exact::create_button), box);
+  name_ = make_text_input(QString::fromUtf8(core::exact::channel_name_placeholder), box);
+  auto* cancel = make_button(QString::fromUtf8(core::exact::cancel_button), box);
+  auto* create = make_button(QString::fromUtf8(core::exact::create_button), box);
   name_->setObjectName(QString::fromLatin1(widget_name::channel_name_field));
   cancel->setObjectName(QString::fromLatin1(widget_name::cancel_button));
   create->setObjectName(QString::fromLatin1(widget_name::create_button));
@@ -46,18 +46,18 @@ ModalView::ModalView(Dispatch dispatch, QWidget* parent)
   page->addStretch();
 
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    dispatch_(msg::ModalMessage{modal_message::ChannelNameChanged{from_qt(text)}});
+    dispatch_(core::msg::ModalMessage{core::modal_message::ChannelNameChanged{from_qt(text)}});
   });
   connect(name_, &QLineEdit::returnPressed, this,
-          [this] { dispatch_(msg::ModalMessage{modal_message::Create{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Create{}}); });
   connect(create, &QPushButton::clicked, this,
-          [this] { dispatch_(msg::ModalMessage{modal_message::Create{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Create{}}); });
   connect(cancel, &QPushButton::clicked, this,
-          [this] { dispatch_(msg::ModalMessage{modal_message::Cancel{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Cancel{}}); });
 }
 
-void ModalView::render(const CreateChannelModal& modal) {
+void ModalView::render(const core::CreateChannelModal& modal) {
   set_text(*name_, modal.name);
 }
 
-}  // namespace client::ui
+}  // namespace client::view

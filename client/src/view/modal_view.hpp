@@ -3,19 +3,19 @@
 #include <QWidget>
 #include <vector>
 
-#include "create_channel_modal.hpp"
-#include "ui_dispatch.hpp"
+#include "core/create_channel_modal.hpp"
+#include "view/ui_dispatch.hpp"
 
 class QLineEdit;
 
-namespace client::ui {
+namespace client::view {
 
 // The create-channel dialog: title, name field, "Cancel" and "Create", at the top left.
 class ModalView : public QWidget {
  public:
   ModalView(Dispatch dispatch, QWidget* parent = nullptr);
 
-  void render(const CreateChannelModal& modal);
+  void render(const core::CreateChannelModal& modal);
   std::vector<QLineEdit*> text_inputs() const { return {name_}; }
 
  private:
@@ -23,4 +23,4 @@ class ModalView : public QWidget {
   QLineEdit* name_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "picture_cache.hpp"
+#include "view/picture_cache.hpp"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 // The file under the working directory comes first; the copy compiled into the program serves a
@@ -79,7 +79,7 @@ void PictureCache::on_decoded(std::function<void()> callback) {
   mailbox_->callback = std::move(callback);
 }
 
-PictureCache::Entry& PictureCache::entry(const ImageHandle& handle) {
+PictureCache::Entry& PictureCache::entry(const core::ImageHandle& handle) {
   auto it = entries_.find(handle.id());
   if (it == entries_.end()) {
     const QSize natural = header_size(*handle.bytes);
@@ -90,7 +90,7 @@ PictureCache::Entry& PictureCache::entry(const ImageHandle& handle) {
   return it->second;
 }
 
-QSize PictureCache::size(const ImageHandle& handle) {
+QSize PictureCache::size(const core::ImageHandle& handle) {
   return entry(handle).size;
 }
 
@@ -114,7 +114,8 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   });
 }
 
-PictureCache::Picture PictureCache::picture(const ImageHandle& handle, qreal device_pixel_ratio) {
+PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,
+                                            qreal device_pixel_ratio) {
   Entry& found = entry(handle);
   if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
     start_decoding(found, device_pixel_ratio);
@@ -160,7 +161,7 @@ PictureCache::Picture PictureCache::placeholder(qreal device_pixel_ratio) {
   return {size, &*placeholder_};
 }
 
-void PictureCache::prune(const ImageCache& images) {
+void PictureCache::prune(const core::ImageCache& images) {
   if (entries_.size() <= images.size()) return;
   std::unordered_set<const void*> live;
   for (const auto& [url, handle] : images)
@@ -168,4 +169,4 @@ void PictureCache::prune(const ImageCache& images) {
   std::erase_if(entries_, [&](const auto& entry) { return !live.contains(entry.first); });
 }
 
-}  // namespace client::ui
+}  // namespace client::view

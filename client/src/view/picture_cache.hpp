@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "images.hpp"
+#include "core/images.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 // Widest a picture is ever shown.
 inline constexpr int picture_width = 200;
@@ -46,11 +46,11 @@ class PictureCache {
   void on_decoded(std::function<void()> callback);
 
   // The logical size of `handle`'s picture, from its header alone; starts no decoding.
-  QSize size(const ImageHandle& handle);
+  QSize size(const core::ImageHandle& handle);
 
   // The picture of `handle` for a display of `device_pixel_ratio`; the first call for a ratio
   // starts its decoding, and the picture at the previous ratio is shown until it is done.
-  Picture picture(const ImageHandle& handle, qreal device_pixel_ratio = 1);
+  Picture picture(const core::ImageHandle& handle, qreal device_pixel_ratio = 1);
 
   // The placeholder's logical size (empty when it cannot be read). The placeholder is
   // `placeholder_path` under the working directory, else the copy compiled into the program.
@@ -60,7 +60,7 @@ class PictureCache {
   Picture placeholder(qreal device_pixel_ratio = 1);
 
   // Forgets pictures whose handles are no longer in `images`.
-  void prune(const ImageCache& images);
+  void prune(const core::ImageCache& images);
 
  private:
   struct Entry {
@@ -71,7 +71,7 @@ class PictureCache {
     std::optional<QImage> image;               // set once a decoding has ended
   };
   struct Mailbox;
-  Entry& entry(const ImageHandle& handle);
+  Entry& entry(const core::ImageHandle& handle);
   void start_decoding(Entry& entry, qreal ratio);
   void take_decoded();
 
@@ -82,4 +82,4 @@ class PictureCache {
   std::shared_ptr<Mailbox> mailbox_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,12 +1,12 @@
-#include "side_list_model.hpp"
+#include "view/side_list_model.hpp"
 
 #include <tuple>
 
-#include "exact_texts.hpp"
-#include "text.hpp"
-#include "widgets.hpp"
+#include "core/exact_texts.hpp"
+#include "core/text.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 // Longest name shown: a wider one is elided anyway, and a hostile one of megabytes must not be
@@ -70,7 +70,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const bool add = index.row() == names();
   if (add) {
-    if (role == Qt::DisplayRole) return QString::fromUtf8(exact::new_channel_button);
+    if (role == Qt::DisplayRole) return QString::fromUtf8(core::exact::new_channel_button);
     if (role == Qt::AccessibleTextRole) return QStringLiteral("Create a new channel");
     if (role == AddRole) return true;
     return {};
@@ -78,7 +78,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole: {
-      const auto shown = utf8_prefix(entry.name, shown_name_bytes);
+      const auto shown = core::utf8_prefix(entry.name, shown_name_bytes);
       QString text = to_qt(shown);
       if (shown.size() < entry.name.size()) text += QChar(0x2026);
       return text;
@@ -97,4 +97,4 @@ Qt::ItemFlags SideListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled;
 }
 
-}  // namespace client::ui
+}  // namespace client::view

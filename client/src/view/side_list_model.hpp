@@ -7,7 +7,7 @@
 
 #include "protocol/packets.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 // The entries of a side list: the channels (with the current ones marked, and the "+" entry
 // last) or the members. It changes only when what it shows changes, so a render that brings
@@ -44,4 +44,4 @@ class SideListModel : public QAbstractListModel {
   bool clickable_ = true;  // members react to nothing
 };
 
-}  // namespace client::ui
+}  // namespace client::view

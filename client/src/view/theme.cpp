@@ -1,11 +1,11 @@
-#include "theme.hpp"
+#include "view/theme.hpp"
 
 #include <QApplication>
 #include <QPalette>
 
-#include "box_style.hpp"
+#include "view/box_style.hpp"
 
-namespace client::ui::theme {
+namespace client::view::theme {
 
 QFont font(int pixel_size) {
   QFont f = QApplication::font();
@@ -57,4 +57,4 @@ void apply(QApplication& app) {
   app.setFont(f);
 }
 
-}  // namespace client::ui::theme
+}  // namespace client::view::theme

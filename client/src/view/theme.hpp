@@ -6,7 +6,7 @@
 
 class QApplication;
 
-namespace client::ui::theme {
+namespace client::view::theme {
 
 // The dark palette.
 inline const QColor background{0x2B, 0x2D, 0x31};
@@ -37,4 +37,4 @@ void apply(QApplication& app);
 // The default font at `pixel_size`.
 QFont font(int pixel_size = default_text_size);
 
-}  // namespace client::ui::theme
+}  // namespace client::view::theme

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dispatch.hpp"
-#include "message.hpp"
+#include "core/message.hpp"
+#include "runtime/dispatch.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 // Where the widgets send this client's messages.
-using Dispatch = runtime::Dispatch<Message>;
+using Dispatch = runtime::Dispatch<core::Message>;
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -1,4 +1,4 @@
-#include "view.hpp"
+#include "view/view.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -6,13 +6,13 @@
 #include <QStackedLayout>
 #include <algorithm>
 
-#include "chat_view.hpp"
-#include "exact_texts.hpp"
-#include "login_view.hpp"
-#include "modal_view.hpp"
-#include "widgets.hpp"
+#include "core/exact_texts.hpp"
+#include "view/chat_view.hpp"
+#include "view/login_view.hpp"
+#include "view/modal_view.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   // The view itself holds the focus whenever no text input does, so that Qt never hands it to
@@ -22,7 +22,7 @@ View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   // dialog's fixed 400) is cut off at the window's edge instead of holding the window open.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   login_ = new LoginView(dispatch, this);
-  waiting_ = new QLabel(QString::fromUtf8(exact::waiting_text), this);
+  waiting_ = new QLabel(QString::fromUtf8(core::exact::waiting_text), this);
   waiting_->setAlignment(Qt::AlignCenter);
   chat_ = new ChatView(dispatch, this);
   modal_ = new ModalView(dispatch, this);
@@ -34,15 +34,15 @@ View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   }
 }
 
-void View::render(const State& state) {
+void View::render(const core::State& state) {
   QWidget* page = login_;
   if (state.modal) {
     modal_->render(*state.modal);
     page = modal_;
-  } else if (state.screen == Screen::Chat) {
+  } else if (state.screen == core::Screen::Chat) {
     chat_->render(state);
     page = chat_;
-  } else if (state.screen == Screen::Waiting) {
+  } else if (state.screen == core::Screen::Waiting) {
     page = waiting_;
   } else {
     login_->render(state.auth);
@@ -90,4 +90,4 @@ void View::focus(std::string_view id) {
   if (auto* input = findChild<QLineEdit*>(to_qt(id))) input->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "state.hpp"
-#include "ui_dispatch.hpp"
+#include "core/state.hpp"
+#include "view/ui_dispatch.hpp"
 
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
 
-namespace client::ui {
+namespace client::view {
 
 class ChatView;
 class LoginView;
@@ -24,7 +24,7 @@ class View : public QWidget {
   explicit View(Dispatch dispatch, QWidget* parent = nullptr);
 
   // Shows the dialog when open, else the screen the State names (the login form by default).
-  void render(const State& state);
+  void render(const core::State& state);
 
   // The focus operations walk the text inputs of the shown screen in widget-tree order,
   // without wrap-around: past either end no input has the focus.
@@ -44,4 +44,4 @@ class View : public QWidget {
   ModalView* modal_;
 };
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -3,7 +3,7 @@
 // Object names of the widgets that tests and tools look up (QObject::findChild), so that they
 // find a widget by what it is, never by where it happens to be drawn. The user-name field's
 // name is the login form's focus id (login_username_field) and the chat input's is "chat_field".
-namespace client::ui::widget_name {
+namespace client::view::widget_name {
 
 inline constexpr const char* chat_field = "chat_field";
 inline constexpr const char* password_field = "login_password_field";
@@ -15,4 +15,4 @@ inline constexpr const char* channel_name_field = "channel_name_field";
 inline constexpr const char* cancel_button = "cancel_button";
 inline constexpr const char* create_button = "create_button";
 
-}  // namespace client::ui::widget_name
+}  // namespace client::view::widget_name

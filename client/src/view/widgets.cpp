@@ -1,6 +1,6 @@
-#include "widgets.hpp"
+#include "view/widgets.hpp"
 
-namespace client::ui {
+namespace client::view {
 
 QLineEdit* make_text_input(const QString& placeholder, QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -18,4 +18,4 @@ QPushButton* make_button(const QString& label, QWidget* parent) {
   return button;
 }
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace client::ui {
+namespace client::view {
 
 inline QString to_qt(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -31,4 +31,4 @@ QLineEdit* make_text_input(const QString& placeholder, QWidget* parent);
 // A button that never takes the keyboard focus: only the text inputs do.
 QPushButton* make_button(const QString& label, QWidget* parent);
 
-}  // namespace client::ui
+}  // namespace client::view

@@ -10,28 +10,29 @@
 #include <memory>
 #include <vector>
 
-#include "connection_subscription.hpp"
+#include "app/connection_subscription.hpp"
 
 namespace client::app {
 namespace {
 
 namespace asio = boost::asio;
 
-ConnEvent numbered(std::int64_t n) {
+core::ConnEvent numbered(std::int64_t n) {
   protocol::server::NewMessage message;
   message.id = n;
-  return conn_event::Packet{std::move(message)};
+  return core::conn_event::Packet{std::move(message)};
 }
 
-std::int64_t number(const ConnEvent& event) {
-  return std::get<protocol::server::NewMessage>(std::get<conn_event::Packet>(event).packet).id;
+std::int64_t number(const core::ConnEvent& event) {
+  return std::get<protocol::server::NewMessage>(std::get<core::conn_event::Packet>(event).packet)
+      .id;
 }
 
 // The pump over a channel the test fills, on an io_context the test turns by hand: every step
 // is run to the end before anything is checked, so no timing decides an outcome.
 class PumpTest : public ::testing::Test {
  protected:
-  PumpTest() : events(std::make_shared<EventChannel>(io, event_channel_capacity)) {}
+  PumpTest() : events(std::make_shared<net::EventChannel>(io, net::event_channel_capacity)) {}
 
   void start() {
     stop = start_pump(io.get_executor(), events, [this](EventGroups groups, auto done) {
@@ -50,7 +51,7 @@ class PumpTest : public ::testing::Test {
   // as blocked senders.
   void send(std::int64_t from, std::int64_t to, std::int64_t group = 1) {
     for (auto n = from; n < to; n += group) {
-      EventGroup events_of_group;
+      net::EventGroup events_of_group;
       for (auto k = n; k < std::min(n + group, to); ++k)
         events_of_group.push_back(numbered(k));
       if (!events->try_send(boost::system::error_code{}, std::move(events_of_group))) {
@@ -72,8 +73,8 @@ class PumpTest : public ::testing::Test {
   }
 
   asio::io_context io;
-  std::shared_ptr<EventChannel> events;
-  std::vector<std::vector<ConnEvent>> batches;
+  std::shared_ptr<net::EventChannel> events;
+  std::vector<std::vector<core::ConnEvent>> batches;
   std::function<void()> done;
   std::function<void()> stop;
 };
@@ -85,7 +86,7 @@ TEST_F(PumpTest, BatchesKeepOrderAndLoseNothingAcrossTheBound) {
     SCOPED_TRACE(group);
     batches.clear();
     const auto total = 2 * bound + 150;
-    events = std::make_shared<EventChannel>(io, 2 * event_channel_capacity * 10);
+    events = std::make_shared<net::EventChannel>(io, 2 * net::event_channel_capacity * 10);
     send(0, total, group);
     start();
     std::vector<std::int64_t> all;
@@ -113,14 +114,15 @@ TEST_F(PumpTest, NothingMoreIsTakenBeforeTheBatchIsHandled) {
   send(0, 1);
   settle();
   ASSERT_EQ(batches.size(), 1u);
-  send(1, 1 + static_cast<std::int64_t>(event_channel_capacity));
+  send(1, 1 + static_cast<std::int64_t>(net::event_channel_capacity));
   settle();
   EXPECT_EQ(batches.size(), 1u);
-  EXPECT_FALSE(events->try_send(boost::system::error_code{}, EventGroup{numbered(-1)}));  // full
+  EXPECT_FALSE(
+      events->try_send(boost::system::error_code{}, net::EventGroup{numbered(-1)}));  // full
   done();
   settle();
   ASSERT_EQ(batches.size(), 2u);
-  EXPECT_EQ(numbers(1), range(1, 1 + static_cast<std::int64_t>(event_channel_capacity)));
+  EXPECT_EQ(numbers(1), range(1, 1 + static_cast<std::int64_t>(net::event_channel_capacity)));
 }
 
 // A stopped subscription hands nothing more on, even with events still waiting.

@@ -12,11 +12,11 @@
 #include <mutex>
 #include <thread>
 
-#include "environment.hpp"
-#include "http_test_server.hpp"
-#include "recording_console.hpp"
-#include "shell.hpp"
-#include "view.hpp"
+#include "app/shell.hpp"
+#include "support/environment.hpp"
+#include "support/http_test_server.hpp"
+#include "support/recording_console.hpp"
+#include "view/view.hpp"
 
 namespace client::app {
 namespace {
@@ -97,7 +97,7 @@ class RecordingServer {
 class ShellTest : public ::testing::Test {
  protected:
   void start(std::optional<std::string> token) {
-    auto [state, startup] = State::create(std::move(token));
+    auto [state, startup] = core::State::create(std::move(token));
     state.console = &console_;
     shell_ = std::make_unique<Shell>(std::move(state));
     shell_->start(std::move(startup));
@@ -137,10 +137,10 @@ TEST_F(ShellTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
 TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   start(std::nullopt);
   namespace server = protocol::server;
-  shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{
+  shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{
       server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
-  shell_->dispatch(ui::msg::ConnMessage{conn_event::Packet{server::LoginSuccess{}}});
-  shell_->dispatch(ui::msg::FocusNext{});
+  shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{server::LoginSuccess{}}});
+  shell_->dispatch(core::msg::FocusNext{});
   ASSERT_EQ(focused(), input("chat_field"));
   press(Qt::Key_J, Qt::AltModifier);
   EXPECT_EQ(shell_->state().current_channel, 2);
@@ -161,22 +161,22 @@ TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
       10'000));
 
   // Updates that leave the token alone keep the running connection.
-  shell_->dispatch(ui::msg::UpdateMessage{"typing"});
-  shell_->dispatch(ui::msg::LoginResult{ui::LoginToken{"first"}});
+  shell_->dispatch(core::msg::UpdateMessage{"typing"});
+  shell_->dispatch(core::msg::LoginResult{core::LoginToken{"first"}});
   QTest::qWait(200);
   EXPECT_EQ(server.connections().size(), 1u);
   EXPECT_FALSE(server.connections()[0].hung_up);
 
   // A new token replaces it: the old socket is closed, a new one authenticates.
-  shell_->dispatch(ui::msg::LoginResult{ui::LoginToken{"second"}});
+  shell_->dispatch(core::msg::LoginResult{core::LoginToken{"second"}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections().size() == 2; }, 10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections()[0].hung_up; }, 10'000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return server.connections()[1].first_line == "{\"auth_token\":\"second\"}\n"; },
       10'000));
-  EXPECT_TRUE(shell_->is_subscribed(subscription::Connection{"second"}));
-  EXPECT_FALSE(shell_->is_subscribed(subscription::Connection{"first"}));
-  EXPECT_TRUE(shell_->is_subscribed(subscription::Keyboard{}));
+  EXPECT_TRUE(shell_->is_subscribed(core::subscription::Connection{"second"}));
+  EXPECT_FALSE(shell_->is_subscribed(core::subscription::Connection{"first"}));
+  EXPECT_TRUE(shell_->is_subscribed(core::subscription::Keyboard{}));
   shell_.reset();  // before the server goes: its end must not reach the program
 }
 
@@ -187,10 +187,10 @@ TEST_F(ShellTest, GoingAwayWhileALoginWaitsNeitherHangsNorDeliversLater) {
       [](const testing::HttpRequest&) { return testing::HttpReply{.never = true}; });
   testing::ScopedEnv auth_url("AUTH_URL", service.url(""));
   start(std::nullopt);
-  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::UsernameChanged{"ann"}});
-  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::PasswordChanged{"pw"}});
-  shell_->dispatch(ui::msg::AuthMessage{ui::login_message::Submit{}});
-  ASSERT_EQ(shell_->state().screen, Screen::Waiting);
+  shell_->dispatch(core::msg::AuthMessage{core::login_message::UsernameChanged{"ann"}});
+  shell_->dispatch(core::msg::AuthMessage{core::login_message::PasswordChanged{"pw"}});
+  shell_->dispatch(core::msg::AuthMessage{core::login_message::Submit{}});
+  ASSERT_EQ(shell_->state().screen, core::Screen::Waiting);
   ASSERT_TRUE(service.wait_for_requests(1));
 
   // Should the shell wait for the login after all, this ends the login instead of the test.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "create_channel_modal.hpp"
+#include "core/create_channel_modal.hpp"
 
-namespace client::ui {
+namespace client::core {
 namespace {
 
 TEST(CreateChannelModal, EachMessageSaysWhatHappens) {
@@ -48,4 +48,4 @@ TEST(CreateChannelModal, EachMessageSaysWhatHappens) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::core

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "dotenv.hpp"
-#include "environment.hpp"
+#include "core/dotenv.hpp"
+#include "support/environment.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -284,4 +284,4 @@ TEST_F(DotenvFile, LineCrossingTheSizeLimitEndsTheReading) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "images.hpp"
-#include "sample_data.hpp"
+#include "core/images.hpp"
+#include "support/sample_data.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 struct ScanCase {
@@ -89,4 +89,4 @@ TEST(StoreFetchedImage, BytesAreFiledUnderTheAddressAndReplaceTheOldPicture) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "keyboard.hpp"
+#include "core/keyboard.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 enum class Expect { Nothing, FocusNext, FocusPrevious, NextChannel, PreviousChannel };
 
-Expect classify(const std::optional<ui::Message>& m) {
+Expect classify(const std::optional<Message>& m) {
   if (!m) return Expect::Nothing;
-  if (std::holds_alternative<ui::msg::FocusNext>(*m)) return Expect::FocusNext;
-  if (std::holds_alternative<ui::msg::FocusPrevious>(*m)) return Expect::FocusPrevious;
-  if (std::holds_alternative<ui::msg::NextChannel>(*m)) return Expect::NextChannel;
-  if (std::holds_alternative<ui::msg::PreviousChannel>(*m)) return Expect::PreviousChannel;
+  if (std::holds_alternative<msg::FocusNext>(*m)) return Expect::FocusNext;
+  if (std::holds_alternative<msg::FocusPrevious>(*m)) return Expect::FocusPrevious;
+  if (std::holds_alternative<msg::NextChannel>(*m)) return Expect::NextChannel;
+  if (std::holds_alternative<msg::PreviousChannel>(*m)) return Expect::PreviousChannel;
   return Expect::Nothing;
 }
 
@@ -72,4 +72,4 @@ TEST(Shortcuts, FilterTable) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

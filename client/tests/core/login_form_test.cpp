@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "login_form.hpp"
+#include "core/login_form.hpp"
 
-namespace client::ui {
+namespace client::core {
 namespace {
 
 using Request = AuthComponent::LoginRequest;
@@ -46,4 +46,4 @@ TEST(LoginForm, EditsReplaceTheTextsAndSubmitKeepsThem) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::core

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "message_history.hpp"
+#include "core/message_history.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 static_assert(std::bidirectional_iterator<ChannelMessages::const_iterator>);
@@ -167,4 +167,4 @@ TEST(MessageHistory, ChannelWithoutMessagesHasNoEntry) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "message_text.hpp"
+#include "core/message_text.hpp"
 
-namespace client::ui {
+namespace client::core {
 namespace {
 
 TEST(MessageText, TimeShowsTheDayAndTheHourOnly) {
@@ -37,4 +37,4 @@ TEST(MessageText, BodyDropsTagsAndTrimsTheEndsOnly) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::core

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "packet_queue.hpp"
+#include "core/packet_queue.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 protocol::ClientPacket message(int n) {
@@ -73,4 +73,4 @@ TEST(PacketQueue, ConcurrentSendersLoseNothing) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

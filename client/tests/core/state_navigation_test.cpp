@@ -1,6 +1,6 @@
-#include "state_fixture.hpp"
+#include "support/state_fixture.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 using protocol::ClientPacket;
@@ -128,4 +128,4 @@ TEST_F(Sending, FailuresKeepTheTypedText) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

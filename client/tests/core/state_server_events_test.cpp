@@ -1,8 +1,8 @@
 #include <functional>
 
-#include "state_fixture.hpp"
+#include "support/state_fixture.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 using protocol::ClientPacket;
@@ -178,4 +178,4 @@ TEST_F(ServerEvents, PacketEventGoesThroughHandleServerPacket) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "text.hpp"
+#include "core/text.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
 TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
@@ -82,4 +82,4 @@ TEST(Text, PrefixNeverCutsASequence) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -1,12 +1,11 @@
-#include "update.hpp"
-#include "environment.hpp"
-#include "state_fixture.hpp"
-#include "subscriptions.hpp"
+#include "core/update.hpp"
+#include "core/subscriptions.hpp"
+#include "support/environment.hpp"
+#include "support/state_fixture.hpp"
 
-namespace client {
+namespace client::core {
 namespace {
 
-using namespace ui;
 using protocol::ClientPacket;
 using testing::channel;
 
@@ -156,4 +155,4 @@ TEST_F(Update, ConnectionEventsReturnTheirTask) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::core

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "http.hpp"
-#include "http_test_server.hpp"
+#include "http/downloader.hpp"
+#include "http/post.hpp"
+#include "http/reason_phrase.hpp"
+#include "http/web_url.hpp"
+#include "support/http_test_server.hpp"
 
 namespace client::http {
 namespace {

@@ -23,12 +23,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "connection.hpp"
-#include "loopback_server.hpp"
+#include "net/connection.hpp"
 #include "protocol/json.hpp"
-#include "recording_console.hpp"
+#include "support/loopback_server.hpp"
+#include "support/recording_console.hpp"
 
-namespace client {
+namespace client::net {
 namespace {
 
 namespace asio = boost::asio;
@@ -60,11 +60,11 @@ std::string shortened(std::string text) {
 }
 
 // An event as the tests compare it.
-std::string describe(const ConnEvent& event) {
-  if (std::holds_alternative<conn_event::SenderReady>(event)) return "SenderReady";
-  if (const auto* packet = std::get_if<conn_event::Packet>(&event))
+std::string describe(const core::ConnEvent& event) {
+  if (std::holds_alternative<core::conn_event::SenderReady>(event)) return "SenderReady";
+  if (const auto* packet = std::get_if<core::conn_event::Packet>(&event))
     return shortened("Packet " + protocol::to_json(packet->packet));
-  return shortened("Closed " + debug_text(std::get<conn_event::Closed>(event).reason));
+  return shortened("Closed " + core::debug_text(std::get<core::conn_event::Closed>(event).reason));
 }
 
 const std::string closed_by_server = "Closed SocketClosed";
@@ -83,13 +83,14 @@ struct Harness {
   }
 
   // Starts the task against the server, which accepts and reads, and takes SenderReady.
-  std::optional<PacketSender> connect() {
+  std::optional<core::PacketSender> connect() {
     server.accept();
     server.start_reading();
     start(server.address());
     auto event = next_event();
-    if (!event || !std::holds_alternative<conn_event::SenderReady>(*event)) return std::nullopt;
-    return std::get<conn_event::SenderReady>(*event).sender;
+    if (!event || !std::holds_alternative<core::conn_event::SenderReady>(*event))
+      return std::nullopt;
+    return std::get<core::conn_event::SenderReady>(*event).sender;
   }
 
   // Runs the io_context until `done` holds or the bound has passed.
@@ -112,20 +113,20 @@ struct Harness {
   }
 
   // Events come in groups; the tests look at them one by one.
-  std::optional<ConnEvent> try_take_event() {
+  std::optional<core::ConnEvent> try_take_event() {
     if (taken.empty()) {
       events->try_receive([&](boost::system::error_code ec, EventGroup group) {
         if (!ec) std::move(group.begin(), group.end(), std::back_inserter(taken));
       });
     }
     if (taken.empty()) return std::nullopt;
-    ConnEvent event = std::move(taken.front());
+    core::ConnEvent event = std::move(taken.front());
     taken.pop_front();
     return event;
   }
 
-  std::optional<ConnEvent> next_event() {
-    std::optional<ConnEvent> event;
+  std::optional<core::ConnEvent> next_event() {
+    std::optional<core::ConnEvent> event;
     run_until([&] { return (event = try_take_event()).has_value(); });
     return event;
   }
@@ -135,7 +136,7 @@ struct Harness {
     std::vector<std::string> seen;
     while (auto event = next_event()) {
       seen.push_back(describe(*event));
-      if (std::holds_alternative<conn_event::Closed>(*event)) break;
+      if (std::holds_alternative<core::conn_event::Closed>(*event)) break;
     }
     return seen;
   }
@@ -160,7 +161,7 @@ struct Harness {
   std::size_t max_line_bytes = default_max_line_bytes;
   LoopbackServer server{io};
   std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>(io, event_channel_capacity);
-  std::deque<ConnEvent> taken;  // of a group received, not yet looked at
+  std::deque<core::ConnEvent> taken;  // of a group received, not yet looked at
   asio::cancellation_signal cancel;
   std::shared_ptr<bool> ended = std::make_shared<bool>(false);
 };
@@ -176,7 +177,7 @@ TEST(Connection, AnnouncesItselfSendsTheTokenFirstAndReportsTheServersClose) {
   ASSERT_TRUE(ready);
   EXPECT_EQ(describe(*ready), "SenderReady");
   // Held: once every sender is gone the task may end silently instead.
-  const auto sender = std::get<conn_event::SenderReady>(*ready).sender;
+  const auto sender = std::get<core::conn_event::SenderReady>(*ready).sender;
   h.server.shutdown_send();
 
   EXPECT_EQ(h.events_until_closed(), std::vector<std::string>{closed_by_server});
@@ -189,7 +190,7 @@ TEST(Connection, AnnouncesItselfSendsTheTokenFirstAndReportsTheServersClose) {
 struct ReadCase {
   std::string name;
   std::vector<std::string> server_writes;  // each taken by the task before the next; then the end
-  std::vector<std::string> events;         // after SenderReady
+  std::vector<std::string> events;         // after core::SenderReady
   std::string errors;                      // on standard error
   std::size_t max_line_bytes = default_max_line_bytes;
 };
@@ -361,15 +362,15 @@ TEST(Connection, WhileAWriteIsStuckTheQueueTakesAHundredAndRefusesTheNextAtOnce)
   h.server.start_reading(taken);
   h.start(h.server.address());
   auto ready = h.next_event();
-  ASSERT_TRUE(ready && std::holds_alternative<conn_event::SenderReady>(*ready));
-  const auto sender = std::get<conn_event::SenderReady>(*ready).sender;
+  ASSERT_TRUE(ready && std::holds_alternative<core::conn_event::SenderReady>(*ready));
+  const auto sender = std::get<core::conn_event::SenderReady>(*ready).sender;
 
   const auto big = message(1, std::string(64 * 1024 * 1024, 'b'));
   ASSERT_FALSE(sender.try_send(big));
   ASSERT_TRUE(h.run_until([&] { return h.server.received().size() == taken; }));
   for (int i = 0; i < 100; ++i)
     ASSERT_FALSE(sender.try_send(message(i, "queued"))) << i;
-  EXPECT_EQ(sender.try_send(message(100, "one too many")), TrySendError::Full);
+  EXPECT_EQ(sender.try_send(message(100, "one too many")), core::TrySendError::Full);
 
   // Once the server reads again everything arrives, in order.
   h.server.start_reading();
@@ -415,7 +416,7 @@ TEST(Connection, AFullQueueDoesNotHoldBackServerLines) {
     const auto line = server_line("line " + std::to_string(i));
     top_up();
     h.server.write(line + "\n");
-    std::optional<ConnEvent> event;
+    std::optional<core::ConnEvent> event;
     ASSERT_TRUE(h.run_until([&] {
       top_up();
       return (event = h.try_take_event()).has_value();
@@ -439,11 +440,12 @@ TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
   for (int i = 0; i < 2; ++i)
     threads.emplace_back([&] { pool.run(); });
 
-  std::optional<PacketSender> sender;
+  std::optional<core::PacketSender> sender;
   const auto take_events = [&] {
     while (events->try_receive([&](boost::system::error_code, EventGroup group) {
       for (auto& event : group) {
-        if (auto* ready = std::get_if<conn_event::SenderReady>(&event)) sender = ready->sender;
+        if (auto* ready = std::get_if<core::conn_event::SenderReady>(&event))
+          sender = ready->sender;
       }
     })) {
     }
@@ -498,12 +500,12 @@ TEST(Connection, GoesOnWhenNobodyReceivesEventsAnyMore) {
 TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
   struct CancelCase {
     std::string name;
-    std::function<void(Harness&, const PacketSender&)> bring_into_place;
+    std::function<void(Harness&, const core::PacketSender&)> bring_into_place;
   };
   const std::vector<CancelCase> cases = {
-      {"waiting for a line or a packet", [](Harness&, const PacketSender&) {}},
+      {"waiting for a line or a packet", [](Harness&, const core::PacketSender&) {}},
       {"waiting for room in the event channel",
-       [](Harness& h, const PacketSender&) {
+       [](Harness& h, const core::PacketSender&) {
          std::string lines;
          // Enough full groups to fill the channel twice over.
          for (std::size_t i = 0; i < 2 * event_channel_capacity * max_event_group; ++i)
@@ -511,7 +513,7 @@ TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
          h.server_writes(lines);
        }},
       {"inside a write the server does not take",
-       [](Harness& h, const PacketSender& sender) {
+       [](Harness& h, const core::PacketSender& sender) {
          ASSERT_FALSE(sender.try_send(message(1, std::string(64 * 1024 * 1024, 'b'))));
          h.settle();
        }},
@@ -524,8 +526,8 @@ TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
     h.server.start_reading(token_line.size());
     h.start(h.server.address());
     auto ready = h.next_event();
-    ASSERT_TRUE(ready && std::holds_alternative<conn_event::SenderReady>(*ready));
-    const auto sender = std::get<conn_event::SenderReady>(*ready).sender;
+    ASSERT_TRUE(ready && std::holds_alternative<core::conn_event::SenderReady>(*ready));
+    const auto sender = std::get<core::conn_event::SenderReady>(*ready).sender;
     ASSERT_TRUE(h.run_until([&] { return h.server.received() == token_line; }));
     c.bring_into_place(h, sender);
 
@@ -534,7 +536,7 @@ TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
     h.server.start_reading();  // the close shows as the end of the stream
     EXPECT_TRUE(h.run_until([&] { return h.server.client_closed(); }));
     while (auto event = h.try_take_event())
-      EXPECT_FALSE(std::holds_alternative<conn_event::Closed>(*event));
+      EXPECT_FALSE(std::holds_alternative<core::conn_event::Closed>(*event));
   }
 }
 
@@ -612,4 +614,4 @@ TEST(SendPacket, ReportsAFailedWriteAsAConsoleError) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::net

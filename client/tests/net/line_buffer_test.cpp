@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "line_buffer.hpp"
+#include "net/line_buffer.hpp"
 
-namespace client {
+namespace client::net {
 namespace {
 
 void feed(LineBuffer& buffer, std::string_view bytes, std::size_t extra_room = 0) {
@@ -112,4 +112,4 @@ TEST(LineBuffer, GivesTheMemoryOfALargeLineBack) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::net

@@ -4,11 +4,11 @@
 #include <string>
 #include <variant>
 
-#include "connection.hpp"
-#include "environment.hpp"
-#include "server_address.hpp"
+#include "net/connection.hpp"
+#include "net/server_address.hpp"
+#include "support/environment.hpp"
 
-namespace client {
+namespace client::net {
 namespace {
 
 using boost::asio::ip::tcp;
@@ -18,7 +18,7 @@ struct AddressCase {
   std::string expected;  // "endpoint <address>:<port>", "lookup <host> <port>" or "error"
 };
 
-std::string describe(const protocol::Result<ServerAddress, std::string>& result) {
+std::string describe(const base::Result<ServerAddress, std::string>& result) {
   if (!result) return "error";
   if (const auto* endpoint = std::get_if<tcp::endpoint>(&result.value()))
     return "endpoint " + endpoint->address().to_string() + ":" + std::to_string(endpoint->port());
@@ -70,4 +70,4 @@ TEST(HostSetting, TakesHostOnlyWhenSetAndValidText) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::net

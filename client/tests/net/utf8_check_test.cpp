@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "text.hpp"
-#include "utf8_check.hpp"
+#include "core/text.hpp"
+#include "net/utf8_check.hpp"
 
-namespace client {
+namespace client::net {
 namespace {
 
 // The vectorised line check gives the outcome the byte-by-byte check gives, on the well-formed
@@ -30,9 +30,9 @@ TEST(Utf8Check, AgreesWithTheByteByByteCheck) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_utf8_line(c.bytes), c.valid) << c.bytes.size();
-    EXPECT_EQ(is_utf8_line(c.bytes), is_valid_utf8(c.bytes)) << c.bytes.size();
+    EXPECT_EQ(is_utf8_line(c.bytes), core::is_valid_utf8(c.bytes)) << c.bytes.size();
   }
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::net

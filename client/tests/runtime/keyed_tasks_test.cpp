@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "keyed_tasks.hpp"
+#include "runtime/keyed_tasks.hpp"
 
 namespace client::runtime {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "program.hpp"
+#include "runtime/program.hpp"
 
 namespace client::runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "http_test_server.hpp"
+#include "support/http_test_server.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
+#include "core/console.hpp"
 
 namespace client::testing {
 
-class RecordingConsole final : public Console {
+class RecordingConsole final : public core::Console {
  public:
   void out(std::string_view line) override { append(out_, line); }
   void err(std::string_view line) override { append(err_, line); }

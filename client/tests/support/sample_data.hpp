@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "chat_message.hpp"
-#include "images.hpp"
+#include "core/chat_message.hpp"
+#include "core/images.hpp"
 #include "protocol/packets.hpp"
 #include "protocol/timestamp.hpp"
 
@@ -39,7 +39,7 @@ struct MessageSample {
   std::int64_t id = 1;
 };
 
-inline ChatMessage chat_message(MessageSample sample = {}) {
+inline core::ChatMessage chat_message(MessageSample sample = {}) {
   return {.id = sample.id,
           .user = {.name = std::move(sample.author)},
           .channel_id = sample.channel_id,
@@ -54,7 +54,7 @@ inline protocol::server::ServerData server_data(std::vector<protocol::Channel> c
 }
 
 inline protocol::server::NewMessage new_message(MessageSample sample = {}) {
-  ChatMessage m = chat_message(std::move(sample));
+  core::ChatMessage m = chat_message(std::move(sample));
   return {.id = m.id,
           .user = std::move(m.user),
           .channel_id = m.channel_id,
@@ -63,8 +63,8 @@ inline protocol::server::NewMessage new_message(MessageSample sample = {}) {
 }
 
 // A picture handle holding `bytes` (not necessarily a picture).
-inline ImageHandle image_of(std::string bytes) {
-  return ImageHandle{std::make_shared<const std::string>(std::move(bytes))};
+inline core::ImageHandle image_of(std::string bytes) {
+  return core::ImageHandle{std::make_shared<const std::string>(std::move(bytes))};
 }
 
 inline protocol::ClientPacket history_request(std::int64_t channel_id) {

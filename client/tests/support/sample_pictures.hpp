@@ -7,11 +7,11 @@
 #include <QColor>
 #include <QImage>
 
-#include "sample_data.hpp"
+#include "support/sample_data.hpp"
 
 namespace client::testing {
 
-inline ImageHandle png(int width, int height, QColor color = Qt::red) {
+inline core::ImageHandle png(int width, int height, QColor color = Qt::red) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(color);
   QByteArray bytes;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_console.hpp"
-#include "sample_data.hpp"
-#include "state.hpp"
+#include "core/state.hpp"
+#include "support/recording_console.hpp"
+#include "support/sample_data.hpp"
 
 namespace client::testing {
 
@@ -19,8 +19,8 @@ class StateTest : public ::testing::Test {
   StateTest() { state.console = &recorder; }
 
   // Connects the State to a fresh queue with room for `capacity` packets.
-  void connect(std::size_t capacity = packet_queue_capacity) {
-    auto [sender, receiver] = make_packet_queue(capacity);
+  void connect(std::size_t capacity = core::packet_queue_capacity) {
+    auto [sender, receiver] = core::make_packet_queue(capacity);
     state.sender = std::move(sender);
     receiver_.emplace(std::move(receiver));
   }
@@ -49,10 +49,10 @@ class StateTest : public ::testing::Test {
   }
 
   RecordingConsole recorder;
-  State state;
+  core::State state;
 
  private:
-  std::optional<PacketReceiver> receiver_;
+  std::optional<core::PacketReceiver> receiver_;
 };
 
 }  // namespace client::testing

@@ -4,13 +4,13 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "history_accessible.hpp"
-#include "history_view.hpp"
-#include "message_history.hpp"
-#include "sample_data.hpp"
-#include "view.hpp"
+#include "core/message_history.hpp"
+#include "support/sample_data.hpp"
+#include "view/history_accessible.hpp"
+#include "view/history_view.hpp"
+#include "view/view.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 using testing::chat_message;
@@ -47,8 +47,8 @@ class HistoryAccessibleTest : public ::testing::Test {
   void show() { view.show_messages(history.get(1), 1, images); }
   QAccessibleInterface* list() { return QAccessible::queryAccessibleInterface(&view); }
 
-  MessageHistory history;
-  ImageCache images;
+  core::MessageHistory history;
+  core::ImageCache images;
   HistoryView view;
 };
 
@@ -108,19 +108,19 @@ std::vector<QString> names_read(const QWidget& page) {
 }
 
 TEST(ScreenNames, InputsAndListsReadWell) {
-  View view([](Message) {});
+  View view([](core::Message) {});
   view.resize(1024, 768);
   view.show();
-  State login;
-  State chat;
-  chat.screen = client::Screen::Chat;
+  core::State login;
+  core::State chat;
+  chat.screen = client::core::Screen::Chat;
   chat.channels = {{1, "general"}, {2, "random"}};
   chat.current_channel = 1;
   chat.members = {{1, "alice"}};
-  State dialog;
-  dialog.modal = CreateChannelModal{};
+  core::State dialog;
+  dialog.modal = core::CreateChannelModal{};
   const struct {
-    const State& state;
+    const core::State& state;
     std::vector<QString> names;
   } cases[] = {
       {login, {QString::fromUtf8("Användarnamn"), QString::fromUtf8("Lösenord")}},
@@ -151,4 +151,4 @@ TEST(ScreenNames, InputsAndListsReadWell) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

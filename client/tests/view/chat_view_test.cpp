@@ -7,20 +7,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "button_delegate.hpp"
-#include "chat_view.hpp"
-#include "side_list_model.hpp"
-#include "widget_names.hpp"
+#include "view/button_delegate.hpp"
+#include "view/chat_view.hpp"
+#include "view/side_list_model.hpp"
+#include "view/widget_names.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 class ChatViewTest : public ::testing::Test {
  protected:
-  ChatViewTest() : view([this](Message m) { messages.push_back(std::move(m)); }) {
+  ChatViewTest() : view([this](core::Message m) { messages.push_back(std::move(m)); }) {
     view.resize(1024, 768);
     view.show();
-    state.screen = Screen::Chat;
+    state.screen = core::Screen::Chat;
   }
 
   // Renders and lets Qt show and lay out new widgets, as the event loop does before a paint.
@@ -54,8 +54,8 @@ class ChatViewTest : public ::testing::Test {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry(list, row).center());
   }
 
-  State state;
-  std::vector<Message> messages;
+  core::State state;
+  std::vector<core::Message> messages;
   ChatView view;
 };
 
@@ -74,7 +74,7 @@ TEST_F(ChatViewTest, TheCurrentChannelIsMarkedAndOnlyOthersSwitch) {
   EXPECT_TRUE(messages.empty());
   click(bar, 1);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(std::get<msg::SwitchChannel>(messages[0]).channel_id, 2);
+  EXPECT_EQ(std::get<core::msg::SwitchChannel>(messages[0]).channel_id, 2);
 
   state.current_channel = 2;  // after the update the clicked one is marked
   render();
@@ -83,7 +83,7 @@ TEST_F(ChatViewTest, TheCurrentChannelIsMarkedAndOnlyOthersSwitch) {
   click(bar, 1);
   EXPECT_EQ(messages.size(), 1u);
   click(bar, 0);
-  EXPECT_EQ(std::get<msg::SwitchChannel>(messages.back()).channel_id, 1);
+  EXPECT_EQ(std::get<core::msg::SwitchChannel>(messages.back()).channel_id, 1);
 }
 
 TEST_F(ChatViewTest, NoChannelHasTheCurrentIdSoNoneIsMarked) {
@@ -101,7 +101,7 @@ TEST_F(ChatViewTest, PlusOpensTheDialogAndStandsAloneWithoutChannels) {
   EXPECT_EQ(entry(bar, 0).top(), 5);  // at the top: the padding of 10 is 5 margin + 5 spacing
   click(bar, 0);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<msg::OpenModal>(messages[0]));
+  EXPECT_TRUE(std::holds_alternative<core::msg::OpenModal>(messages[0]));
 }
 
 TEST_F(ChatViewTest, ChannelListShrinksAndGrowsWithTheServerData) {
@@ -112,9 +112,9 @@ TEST_F(ChatViewTest, ChannelListShrinksAndGrowsWithTheServerData) {
   auto& bar = channel_bar();
   EXPECT_EQ(texts(bar), (std::vector<std::string>{"z", "+"}));
   click(bar, 0);
-  EXPECT_EQ(std::get<msg::SwitchChannel>(messages.back()).channel_id, 9);
+  EXPECT_EQ(std::get<core::msg::SwitchChannel>(messages.back()).channel_id, 9);
   click(bar, 1);
-  EXPECT_TRUE(std::holds_alternative<msg::OpenModal>(messages.back()));
+  EXPECT_TRUE(std::holds_alternative<core::msg::OpenModal>(messages.back()));
 }
 
 TEST_F(ChatViewTest, MembersReactToNothing) {
@@ -199,10 +199,10 @@ TEST_F(ChatViewTest, TheChatInputEmitsEditsAndEnterEvenWhenBlank) {
   QTest::keyClicks(input, " ");
   QTest::keyClick(input, Qt::Key_Return);
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_TRUE(std::holds_alternative<msg::SendMessage>(messages[0]));
-  EXPECT_EQ(std::get<msg::UpdateMessage>(messages[1]).text, " ");
-  EXPECT_TRUE(std::holds_alternative<msg::SendMessage>(messages[2]));
+  EXPECT_TRUE(std::holds_alternative<core::msg::SendMessage>(messages[0]));
+  EXPECT_EQ(std::get<core::msg::UpdateMessage>(messages[1]).text, " ");
+  EXPECT_TRUE(std::holds_alternative<core::msg::SendMessage>(messages[2]));
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

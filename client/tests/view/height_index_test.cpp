@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "height_index.hpp"
+#include "view/height_index.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 // The plain list the index must agree with.
@@ -109,4 +109,4 @@ TEST(HeightIndex, AssignStartsEveryRowAsAnEstimate) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QScrollBar>
 
-#include "history_view.hpp"
-#include "message_history.hpp"
-#include "sample_pictures.hpp"
+#include "core/message_history.hpp"
+#include "support/sample_pictures.hpp"
+#include "view/history_view.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 using testing::chat_message;
@@ -25,8 +25,8 @@ class HistoryViewTest : public ::testing::Test {
   QScrollBar& bar() { return *view.verticalScrollBar(); }
   int from_end() { return bar().maximum() - bar().value(); }
 
-  MessageHistory history;
-  ImageCache images;
+  core::MessageHistory history;
+  core::ImageCache images;
   HistoryView view;
 };
 
@@ -139,4 +139,4 @@ TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

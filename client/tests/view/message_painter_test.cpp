@@ -6,10 +6,10 @@
 #include <QTest>
 #include <cmath>
 
-#include "message_painter.hpp"
-#include "sample_pictures.hpp"
+#include "support/sample_pictures.hpp"
+#include "view/message_painter.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 using testing::chat_message;
@@ -22,7 +22,7 @@ class MessagePainterTest : public ::testing::Test {
   }
 
   // Paints the message on black.
-  QImage paint(const ChatMessage& message, int width, int height) {
+  QImage paint(const core::ChatMessage& message, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
@@ -31,7 +31,7 @@ class MessagePainterTest : public ::testing::Test {
   }
 
   MessagePainter painter;
-  ImageCache images;
+  core::ImageCache images;
   PictureCache pictures;
 };
 
@@ -146,4 +146,4 @@ TEST_F(MessagePainterTest, PicturesAreDecodedForThePaintersDeviceAndDrawnAtLogic
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "picture_cache.hpp"
-#include "sample_pictures.hpp"
+#include "support/sample_pictures.hpp"
+#include "view/picture_cache.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 using testing::png;
@@ -122,7 +122,7 @@ TEST(PictureCache, ThePlaceholderFileComesFirstAndTheCompiledInCopyServesElsewhe
 TEST(PictureCache, BytesThatAreNoPictureAreDrawnAsNothing) {
   PictureCache cache;
   for (const char* bytes : {"", "<html>404 Not Found</html>", "\x89PNG\r\n\x1a\n truncated"}) {
-    const ImageHandle handle{std::make_shared<const std::string>(bytes)};
+    const core::ImageHandle handle{std::make_shared<const std::string>(bytes)};
     const auto picture = cache.picture(handle);
     EXPECT_TRUE(picture.size.isEmpty()) << bytes;
     EXPECT_EQ(picture.image, nullptr) << bytes;
@@ -131,7 +131,7 @@ TEST(PictureCache, BytesThatAreNoPictureAreDrawnAsNothing) {
 
 // A small JPEG whose frame header is rewritten to declare `width` x `height`: a few bytes that
 // would cost gigabytes to decode.
-ImageHandle jpeg_declaring(int width, int height, bool progressive) {
+core::ImageHandle jpeg_declaring(int width, int height, bool progressive) {
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(Qt::blue);
   QByteArray bytes;
@@ -173,7 +173,7 @@ TEST(PictureCache, PicturesDeclaringTooManyPixelsAreDrawnAsNothing) {
 
 TEST(PictureCache, PruningKeepsPicturesStillInUse) {
   PictureCache cache;
-  ImageCache images{{"a", png(10, 10)}};
+  core::ImageCache images{{"a", png(10, 10)}};
   const auto gone = png(20, 20);
   cache.picture(images.at("a"));
   cache.picture(gone);
@@ -182,4 +182,4 @@ TEST(PictureCache, PruningKeepsPicturesStillInUse) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

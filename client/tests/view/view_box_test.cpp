@@ -7,40 +7,40 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "toolkit.hpp"
-#include "view.hpp"
-#include "widget_names.hpp"
+#include "runtime/toolkit.hpp"
+#include "view/view.hpp"
+#include "view/widget_names.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 struct Screen {
   const char* name;
-  State state;
+  core::State state;
 };
 
 std::vector<Screen> every_screen() {
   std::vector<Screen> screens(4);
   screens[0].name = "login";
   screens[1].name = "waiting";
-  screens[1].state.screen = client::Screen::Waiting;
+  screens[1].state.screen = client::core::Screen::Waiting;
   screens[2].name = "chat";
-  screens[2].state.screen = client::Screen::Chat;
+  screens[2].state.screen = client::core::Screen::Chat;
   screens[2].state.channels = {{1, "general"}, {2, "a channel with a long name indeed"}};
   screens[2].state.members = {{1, "alice"}, {2, "bob"}};
   screens[3].name = "dialog";
-  screens[3].state.modal = CreateChannelModal{};
+  screens[3].state.modal = core::CreateChannelModal{};
   return screens;
 }
 
 class ViewBox : public ::testing::Test {
  protected:
   ViewBox() {
-    view = new View([](Message) {}, &window);
+    view = new View([](core::Message) {}, &window);
     runtime::show_main_window(window, *view);
   }
 
-  void show(const State& state) {
+  void show(const core::State& state) {
     view->render(state);
     QApplication::processEvents();  // lays out what the render changed
     window.layout()->activate();
@@ -92,12 +92,12 @@ TEST_F(ViewBox, InputsAreOneLineOfTextWithPaddingFive) {
 }
 
 TEST_F(ViewBox, ButtonsShrinkToTheirLabelWithPaddingTenAndFive) {
-  State login_filled;
+  core::State login_filled;
   login_filled.auth = {.username = "a", .password = "b"};
-  State dialog;
-  dialog.modal = CreateChannelModal{};
+  core::State dialog;
+  dialog.modal = core::CreateChannelModal{};
   const struct {
-    const State& state;
+    const core::State& state;
     const char* name;
     const char* label;
   } cases[] = {{login_filled, widget_name::login_button, "Logga in"},
@@ -116,4 +116,4 @@ TEST_F(ViewBox, ButtonsShrinkToTheirLabelWithPaddingTenAndFive) {
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

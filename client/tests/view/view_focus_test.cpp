@@ -4,14 +4,14 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "view.hpp"
+#include "view/view.hpp"
 
-namespace client::ui {
+namespace client::view {
 namespace {
 
 class ViewFocus : public ::testing::Test {
  protected:
-  ViewFocus() : view([this](Message m) { messages.push_back(std::move(m)); }) {
+  ViewFocus() : view([this](core::Message m) { messages.push_back(std::move(m)); }) {
     view.resize(1024, 768);
     view.setFocus();
     view.show();
@@ -24,8 +24,8 @@ class ViewFocus : public ::testing::Test {
     return view.findChild<QLineEdit*>(QString::fromLatin1(name));
   }
 
-  State state;
-  std::vector<Message> messages;
+  core::State state;
+  std::vector<core::Message> messages;
   View view;
 };
 
@@ -54,11 +54,11 @@ TEST_F(ViewFocus, PreviousFromNothingTakesTheLastAndStopsAtTheFirst) {
 TEST_F(ViewFocus, FocusByIdAndScreensWithoutInputs) {
   view.focus("login_username_field");
   EXPECT_EQ(focused(), input("login_username_field"));
-  state.screen = Screen::Waiting;
+  state.screen = core::Screen::Waiting;
   view.render(state);
   EXPECT_TRUE(view.text_inputs().empty());
   view.focus_next();  // nothing to focus: nothing happens
-  state.screen = Screen::Chat;
+  state.screen = core::Screen::Chat;
   view.render(state);
   ASSERT_EQ(view.text_inputs().size(), 1u);
   EXPECT_EQ(view.text_inputs()[0], input("chat_field"));
@@ -68,11 +68,11 @@ TEST_F(ViewFocus, RenderingNeverEmitsMessages) {
   state.auth.username = "me";
   state.current_message = "typed";
   view.render(state);
-  state.screen = Screen::Chat;
+  state.screen = core::Screen::Chat;
   state.channels = {{1, "general"}, {2, "random"}};
   state.members = {{1, "ann"}};
   view.render(state);
-  state.modal = CreateChannelModal{"x", false};
+  state.modal = core::CreateChannelModal{"x", false};
   view.render(state);
   EXPECT_TRUE(messages.empty());
 }
@@ -83,11 +83,11 @@ TEST_F(ViewFocus, TypingEmitsTheWholeTextAndEnterSubmits) {
   QTest::keyClicks(username, "ab");
   QTest::keyClick(username, Qt::Key_Return);
   ASSERT_EQ(messages.size(), 3u);
-  const auto& second = std::get<msg::AuthMessage>(messages[1]).message;
-  EXPECT_EQ(std::get<login_message::UsernameChanged>(second).text, "ab");
-  EXPECT_TRUE(std::holds_alternative<login_message::UsernameSubmitted>(
-      std::get<msg::AuthMessage>(messages[2]).message));
+  const auto& second = std::get<core::msg::AuthMessage>(messages[1]).message;
+  EXPECT_EQ(std::get<core::login_message::UsernameChanged>(second).text, "ab");
+  EXPECT_TRUE(std::holds_alternative<core::login_message::UsernameSubmitted>(
+      std::get<core::msg::AuthMessage>(messages[2]).message));
 }
 
 }  // namespace
-}  // namespace client::ui
+}  // namespace client::view

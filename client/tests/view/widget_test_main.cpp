@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "theme.hpp"
+#include "view/theme.hpp"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   char name[] = "client_widget_tests";
   char* qt_argv[] = {name, nullptr};
   QApplication app(qt_argc, qt_argv);
-  client::ui::theme::apply(app);
+  client::view::theme::apply(app);
   return RUN_ALL_TESTS();
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "protocol/packets.hpp"
-#include "protocol/result.hpp"
 
 namespace protocol {
 
@@ -40,7 +40,7 @@ struct ReadError {
 };
 
 template <class T>
-using ReadResult = Result<T, ReadError>;
+using ReadResult = base::Result<T, ReadError>;
 
 // Reads complete JSON texts. Keeps its parse buffers between calls, so one reader per connection
 // reads every line without allocating anew. Not for use by two threads at once.

@@ -7,23 +7,23 @@
 #include <string>
 #include <variant>
 
-#include "http_test_server.hpp"
-#include "login_request.hpp"
+#include "auth/login_request.hpp"
+#include "support/http_test_server.hpp"
 
-namespace client {
+namespace client::auth {
 namespace {
 
 using namespace std::chrono_literals;
+using core::LoginFailure;
+using core::LoginOutcome;
+using core::LoginToken;
 using testing::HttpReply;
 using testing::HttpTestServer;
-using ui::LoginFailure;
-using ui::LoginOutcome;
-using ui::LoginToken;
 
 constexpr const char* password = "pw-7f3a secret";
 
 // Runs a login within a bound; a login still waiting then is ended by closing the server.
-LoginOutcome bounded(HttpTestServer& server, std::function<LoginOutcome()> call) {
+core::LoginOutcome bounded(HttpTestServer& server, std::function<core::LoginOutcome()> call) {
   auto future = std::async(std::launch::async, std::move(call));
   if (future.wait_for(10s) != std::future_status::ready) {
     ADD_FAILURE() << "the login did not end";
@@ -32,20 +32,20 @@ LoginOutcome bounded(HttpTestServer& server, std::function<LoginOutcome()> call)
   return future.get();
 }
 
-LoginOutcome login_at(HttpTestServer& server, std::string base, std::string user = "ann",
-                      std::string pass = password) {
+core::LoginOutcome login_at(HttpTestServer& server, std::string base, std::string user = "ann",
+                            std::string pass = password) {
   return bounded(server, [&] { return login(user, pass, AuthSettings{.url = base}); });
 }
 
-std::string failure_text(const LoginOutcome& outcome) {
-  const auto* failure = std::get_if<LoginFailure>(&outcome);
+std::string failure_text(const core::LoginOutcome& outcome) {
+  const auto* failure = std::get_if<core::LoginFailure>(&outcome);
   return failure ? failure->message : "";
 }
 
 struct AnswerCase {
   const char* name;
   HttpReply reply;
-  LoginOutcome expected;  // a LoginFailure with an empty text: any failure
+  core::LoginOutcome expected;  // a core::LoginFailure with an empty text: any failure
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) {
@@ -58,7 +58,7 @@ TEST_P(LoginAnswer, GivesTheTokenOrTheFailure) {
   const auto& c = GetParam();
   HttpTestServer server([&](const auto&) { return c.reply; });
   const auto outcome = login_at(server, server.url(""));
-  if (const auto* expected = std::get_if<LoginFailure>(&c.expected);
+  if (const auto* expected = std::get_if<core::LoginFailure>(&c.expected);
       expected && expected->message.empty()) {
     EXPECT_NE(failure_text(outcome), "");
   } else {
@@ -71,36 +71,38 @@ HttpReply answer(int status, std::string body, std::string reason = "Whatever") 
   return HttpReply{.status = status, .reason = std::move(reason), .body = std::move(body)};
 }
 
-const LoginFailure any_failure{""};
+const core::LoginFailure any_failure{""};
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoginAnswer,
     ::testing::Values(
-        AnswerCase{"Token", answer(200, "\"tok\""), LoginToken{"tok"}},
-        AnswerCase{"TokenWithBlanksAround", answer(200, " \r\n\t\"tok\" \n"), LoginToken{"tok"}},
-        AnswerCase{"EscapesDecoded", answer(201, R"("t\u00e9\"x")"), LoginToken{"t\xc3\xa9\"x"}},
-        AnswerCase{"Any2xx", answer(299, "\"tok\""), LoginToken{"tok"}},
+        AnswerCase{"Token", answer(200, "\"tok\""), core::LoginToken{"tok"}},
+        AnswerCase{"TokenWithBlanksAround", answer(200, " \r\n\t\"tok\" \n"),
+                   core::LoginToken{"tok"}},
+        AnswerCase{"EscapesDecoded", answer(201, R"("t\u00e9\"x")"),
+                   core::LoginToken{"t\xc3\xa9\"x"}},
+        AnswerCase{"Any2xx", answer(299, "\"tok\""), core::LoginToken{"tok"}},
         AnswerCase{"Object", answer(200, R"({"token":"tok"})"), any_failure},
         AnswerCase{"EmptyBody", answer(200, ""), any_failure},
         AnswerCase{"TwoValues", answer(200, "\"a\" \"b\""), any_failure},
         AnswerCase{"BareWord", answer(200, "tok"), any_failure},
         AnswerCase{"Unterminated", answer(200, "\"tok"), any_failure},
         AnswerCase{"Unauthorized", answer(401, "\"tok\"", "Go away"),
-                   LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}},
+                   core::LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}},
         AnswerCase{"NotFound", answer(404, ""),
-                   LoginFailure{"Inloggningen misslyckades (404 Not Found)"}},
+                   core::LoginFailure{"Inloggningen misslyckades (404 Not Found)"}},
         AnswerCase{"ServerError", answer(500, "oops"),
-                   LoginFailure{"Inloggningen misslyckades (500 Internal Server Error)"}},
+                   core::LoginFailure{"Inloggningen misslyckades (500 Internal Server Error)"}},
         AnswerCase{"RedirectGoingNowhere", answer(302, ""),
-                   LoginFailure{"Inloggningen misslyckades (302 Found)"}},
+                   core::LoginFailure{"Inloggningen misslyckades (302 Found)"}},
         AnswerCase{"StatusWithoutPhrase", answer(599, "", ""),
-                   LoginFailure{"Inloggningen misslyckades (599 <unknown status code>)"}},
+                   core::LoginFailure{"Inloggningen misslyckades (599 <unknown status code>)"}},
         AnswerCase{"BodyOfAFailureIsNotWaitedFor",
                    HttpReply{.status = 401,
                              .reason = "Unauthorized",
                              .body = "never sent",
                              .headers_only = true},
-                   LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}}));
+                   core::LoginFailure{"Inloggningen misslyckades (401 Unauthorized)"}}));
 
 // A hostile or broken service: the password never follows a redirect, and every answer ends
 // within the limits (set short here), giving the form back.
@@ -170,13 +172,14 @@ TEST(Login, ABodyOfExactlyTheLimitIsTaken) {
   AuthSettings settings{.url = server.url("")};
   settings.limits.max_body = small_body_limit;
   const auto outcome = bounded(server, [&] { return login("ann", password, settings); });
-  EXPECT_EQ(outcome, LoginOutcome(LoginToken{std::string(small_body_limit - 2, 't')}));
+  EXPECT_EQ(outcome, core::LoginOutcome(core::LoginToken{std::string(small_body_limit - 2, 't')}));
 }
 
 TEST(Login, PostsTheDetailsAsCompactJsonToLogin) {
   HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
-  ASSERT_EQ(login_at(server, server.url("")), LoginOutcome(LoginToken{"tok"}));
-  ASSERT_EQ(login_at(server, server.url("/api/"), "bob", ""), LoginOutcome(LoginToken{"tok"}));
+  ASSERT_EQ(login_at(server, server.url("")), core::LoginOutcome(core::LoginToken{"tok"}));
+  ASSERT_EQ(login_at(server, server.url("/api/"), "bob", ""),
+            core::LoginOutcome(core::LoginToken{"tok"}));
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -192,7 +195,7 @@ TEST(Login, PostsTheDetailsAsCompactJsonToLogin) {
 TEST(Login, LoopbackByNameMayUsePlainHttp) {
   HttpTestServer server([](const auto&) { return answer(200, "\"tok\""); });
   const auto base = "http://localhost:" + std::to_string(server.port());
-  EXPECT_EQ(login_at(server, base), LoginOutcome(LoginToken{"tok"}));
+  EXPECT_EQ(login_at(server, base), core::LoginOutcome(core::LoginToken{"tok"}));
 }
 
 TEST(Login, UnusableBaseAddressesFailBeforeAnyRequest) {
@@ -232,7 +235,7 @@ TEST(Login, HttpsTrustsThePrivateAuthorityAndChecksTheName) {
     });
   };
   EXPECT_EQ(login_with(by_address, address, for_address.certificate_file()),
-            LoginOutcome(LoginToken{"tok"}));
+            core::LoginOutcome(core::LoginToken{"tok"}));
   const auto untrusted = failure_text(login_with(by_address, address, ""));
   EXPECT_TRUE(untrusted.starts_with("The login service could not be reached: ")) << untrusted;
 
@@ -240,7 +243,7 @@ TEST(Login, HttpsTrustsThePrivateAuthorityAndChecksTheName) {
   HttpTestServer by_name([](const auto&) { return answer(200, "\"tok\""); }, &for_name);
   const auto port = std::to_string(by_name.port());
   EXPECT_EQ(login_with(by_name, "https://localhost:" + port, for_name.certificate_file()),
-            LoginOutcome(LoginToken{"tok"}));
+            core::LoginOutcome(core::LoginToken{"tok"}));
   const auto wrong_name =
       failure_text(login_with(by_name, "https://127.0.0.1:" + port, for_name.certificate_file()));
   EXPECT_TRUE(wrong_name.starts_with("The login service could not be reached: ")) << wrong_name;
@@ -249,4 +252,4 @@ TEST(Login, HttpsTrustsThePrivateAuthorityAndChecksTheName) {
 }
 
 }  // namespace
-}  // namespace client
+}  // namespace client::auth

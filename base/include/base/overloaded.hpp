@@ -1,6 +1,6 @@
 #pragma once
 
-namespace client {
+namespace base {
 
 // A visitor made of one lambda per alternative: std::visit(overloaded{...}, v). A variant
 // alternative without a lambda that takes it does not compile, so a new alternative must be
@@ -12,4 +12,4 @@ struct overloaded : Fs... {
 template <class... Fs>
 overloaded(Fs...) -> overloaded<Fs...>;
 
-}  // namespace client
+}  // namespace base

@@ -1,15 +1,16 @@
-#include "login_request.hpp"
+#include "auth/login_request.hpp"
 
 #include <simdjson.h>
 
 #include <cstdlib>
 
-#include "exact_texts.hpp"
-#include "http.hpp"
+#include "core/exact_texts.hpp"
+#include "http/post.hpp"
+#include "http/reason_phrase.hpp"
 #include "protocol/json.hpp"
 #include "protocol/lumoauth.hpp"
 
-namespace client {
+namespace client::auth {
 namespace {
 
 struct Failure {
@@ -23,7 +24,7 @@ std::string setting(const char* name, std::string_view fallback) {
 
 // "<base>/login", or why the base cannot be used. The base itself is never repeated in a text:
 // it may carry a user name and password of its own.
-protocol::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
+base::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
   const auto base = http::parse_web_url(base_text);
   if (!base) return Failure{"AUTH_URL is not an http or https address"};
   if (base->scheme == "http" && !http::is_loopback_host(base->host))
@@ -41,7 +42,7 @@ protocol::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
 }
 
 // The body of a successful answer: exactly one JSON string, blanks around it allowed.
-protocol::Result<std::string, Failure> read_token(const std::string& body) {
+base::Result<std::string, Failure> read_token(const std::string& body) {
   simdjson::dom::parser parser;
   std::string_view token;
   const auto error = parser.parse(body).get_string().get(token);
@@ -55,8 +56,9 @@ protocol::Result<std::string, Failure> read_token(const std::string& body) {
 
 std::string status_failure(int status) {
   const auto phrase = http::reason_phrase(status);
-  return exact::login_failed_prefix + std::to_string(status) + " " +
-         (phrase.empty() ? std::string(exact::unknown_status_text) : std::string(phrase)) + ")";
+  return core::exact::login_failed_prefix + std::to_string(status) + " " +
+         (phrase.empty() ? std::string(core::exact::unknown_status_text) : std::string(phrase)) +
+         ")";
 }
 
 }  // namespace
@@ -66,27 +68,29 @@ AuthSettings AuthSettings::from_environment() {
                       .ca_file = setting("AUTH_CA_FILE", "")};
 }
 
-ui::LoginOutcome login(std::string username, std::string password) {
+core::LoginOutcome login(std::string username, std::string password) {
   return login(std::move(username), std::move(password), AuthSettings::from_environment());
 }
 
-ui::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings) {
+core::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings) {
   auto url = login_url(settings.url);
-  if (!url) return ui::LoginFailure{url.error().text};
+  if (!url) return core::LoginFailure{url.error().text};
   const auto body = protocol::to_json(protocol::lumoauth::LoginDetails{
       .username = std::move(username), .hashword = std::move(password)});
   auto response = http::post_json(
       url.value(), body,
       {.ca_file = settings.ca_file, .limits = settings.limits, .cancelled = settings.cancelled});
   if (!response && response.error().body_too_large)
-    return ui::LoginFailure{"The login service's answer is too long: " + response.error().message};
+    return core::LoginFailure{"The login service's answer is too long: " +
+                              response.error().message};
   if (!response)
-    return ui::LoginFailure{"The login service could not be reached: " + response.error().message};
+    return core::LoginFailure{"The login service could not be reached: " +
+                              response.error().message};
   if (response.value().status < 200 || response.value().status > 299)
-    return ui::LoginFailure{status_failure(response.value().status)};
+    return core::LoginFailure{status_failure(response.value().status)};
   auto token = read_token(response.value().body);
-  if (!token) return ui::LoginFailure{token.error().text};
-  return ui::LoginToken{std::move(token).value()};
+  if (!token) return core::LoginFailure{token.error().text};
+  return core::LoginToken{std::move(token).value()};
 }
 
-}  // namespace client
+}  // namespace client::auth

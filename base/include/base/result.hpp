@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-namespace protocol {
+namespace base {
 
 // A value or the reason there is none. Errors inside the core are values, never exceptions.
 template <class T, class E>
@@ -25,4 +25,4 @@ class Result {
   std::variant<T, E> state_;
 };
 
-}  // namespace protocol
+}  // namespace base

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "http.hpp"
-#include "login_outcome.hpp"
+#include "core/login_outcome.hpp"
+#include "http/post.hpp"
 
-namespace client {
+namespace client::auth {
 
 // The login service's base address when AUTH_URL does not name another. No public name is
 // assumed: a password is never sent to a host that its user has not named, so without the
@@ -30,7 +30,7 @@ struct AuthSettings {
 // exchange fails, within `AuthSettings::limits`: run it on a worker thread. A redirect is a
 // failure like any other status that is not 2xx; the password goes nowhere else. Every failure
 // is a LoginFailure whose text never holds the password.
-ui::LoginOutcome login(std::string username, std::string password);
-ui::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings);
+core::LoginOutcome login(std::string username, std::string password);
+core::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings);
 
-}  // namespace client
+}  // namespace client::auth
