@@ -368,12 +368,6 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
 
 }  // namespace
 
-std::optional<std::string> host_setting() {
-  const char* value = std::getenv("HOST");
-  if (value == nullptr || !core::is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
 awaitable<void> connection_task(std::string host, std::string token,
                                 std::shared_ptr<EventChannel> events, core::Console& console,
                                 std::size_t max_line_bytes) {

@@ -33,9 +33,6 @@ using EventChannel =
 
 inline constexpr std::size_t event_channel_capacity = 25;
 
-// HOST from the environment, when it is set and valid UTF-8.
-std::optional<std::string> host_setting();
-
 // Connects to `host`, sends `token` first, then reads server lines and writes queued packets
 // until the server closes the stream, a read fails or every PacketSender is gone. Reports
 // SenderReady, Packet and a last Closed on `events`.
