@@ -22,7 +22,6 @@
 #include "core/text.hpp"
 #include "net/line_buffer.hpp"
 #include "net/server_address.hpp"
-#include "net/utf8_check.hpp"
 #include "protocol/debug_text.hpp"
 
 namespace client::net {
@@ -379,7 +378,8 @@ std::optional<core::ExitType> handle_packet(std::string_view line, EventGroup& g
                                             protocol::JsonReader& reader, core::Console& console) {
   if (decode_line(line, reader, group)) return std::nullopt;
   // The JSON reader checks the bytes of every text it accepts: only a rejected line is checked.
-  if (!is_utf8_line(line)) return core::exit_type::UndefinedError{core::exact::invalid_utf8_text};
+  if (!core::is_valid_utf8(line))
+    return core::exit_type::UndefinedError{core::exact::invalid_utf8_text};
   report_bad_json(line, console);
   return std::nullopt;
 }
