@@ -177,7 +177,11 @@ TEST_F(ShellTest, KeysRightAfterEnterActOnTheModelItMade) {
   };
   const Case cases[] = {
       {"chat_field", [](const core::State& s) { return s.current_message; }, "x", "x", {"ab"}},
-      {"login_password_field", [](const core::State& s) { return s.auth.password; }, "ab", "ab", {}},
+      {"login_password_field",
+       [](const core::State& s) { return s.auth.password; },
+       "ab",
+       "ab",
+       {}},
   };
   for (const auto& c : cases) {
     start(std::nullopt);
