@@ -362,25 +362,23 @@ void HistoryView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-// An elided author shows the whole name as a tooltip.
-bool HistoryView::event(QEvent* event) {
+// An elided author shows the whole name as a tooltip (over the author's line).
+bool HistoryView::viewportEvent(QEvent* event) {
   if (event->type() != QEvent::ToolTip || !messages_ || heights_.empty())
-    return QAbstractScrollArea::event(event);
+    return QAbstractScrollArea::viewportEvent(event);
   const auto* help = static_cast<QHelpEvent*>(event);
-  const QPoint at = viewport()->mapFrom(this, help->pos());
   const auto [first, end] = rows_in_sight();
   for (std::size_t row = first; row < end; ++row) {
     const QRect box = row_rect(row);
-    if (!box.contains(at)) continue;
+    if (!box.contains(help->pos())) continue;
     const auto& layout = layout_of(row);
-    if (layout.author_elided && at.y() < box.top() + layout.header_bottom) {
-      QToolTip::showText(help->globalPos(), layout.whole_author, this);
+    if (layout.author_elided && help->pos().y() < box.top() + layout.header_bottom) {
+      QToolTip::showText(help->globalPos(), layout.whole_author, viewport());
       return true;
     }
     break;
   }
   QToolTip::hideText();
-  event->ignore();
   return true;
 }
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
 
@@ -246,6 +248,24 @@ TEST_F(HistoryViewTest, TheRowUnderThePointerFollowsTheWheelExactly) {
                       {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &wheel);
     EXPECT_EQ(view.row_rect(row).top(), before + 3 * 20) << notch;  // three lines of 20
+  }
+}
+
+// An author elided to keep the time in sight shows the whole name as a tooltip over the header.
+TEST_F(HistoryViewTest, AnElidedAuthorShowsTheWholeNameAsATooltip) {
+  const std::string author(120, 'n');
+  history.push(chat_message({.minute = 1, .author = "ann"}));
+  history.push(chat_message({.minute = 2, .author = author}));
+  show();
+  const struct {
+    std::size_t row;
+    std::string tooltip;
+  } cases[] = {{0, ""}, {1, author}};  // a tooltip once shown fades out slowly: the empty first
+  for (const auto& c : cases) {
+    const QPoint at = view.row_rect(c.row).topLeft() + QPoint(40, 14);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : "", c.tooltip) << c.row;
   }
 }
 
