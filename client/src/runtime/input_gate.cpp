@@ -21,7 +21,8 @@ bool is_user_input(int type) {
     case QEvent::TouchBegin:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
-    case QEvent::TabletRelease: return true;
+    case QEvent::TabletRelease:
+    case QEvent::Drop: return true;
     default: return false;
   }
 }

@@ -5,7 +5,8 @@
 
 namespace client::runtime {
 
-// Watches the application's user input (keys, text from input methods, mouse buttons, touch)
+// Watches the application's user input (keys, text from input methods, mouse buttons, touch,
+// drops)
 // and, before Qt hands an event to a widget, has the view brought in line with the model when
 // the model changed since the last render. So a widget never reacts to the user from a state
 // older than the model: a key typed right after Enter lands in the input as the model left it,

@@ -215,6 +215,23 @@ TEST_F(HistoryViewTest, APictureReplacedUnderItsAddressRemeasuresItsMessage) {
   EXPECT_EQ(view.content_height(), 190);  // 8 + 19.5 + 4 + 150 + 8
 }
 
+// A picture and older messages in front of the one naming it, taken in by one render: the
+// namer is found in its row after the new rows are in, and measured with its picture.
+TEST_F(HistoryViewTest, APictureArrivingWithOlderMessagesInFrontRemeasuresItsNamer) {
+  history.push(chat_message({.minute = 100, .content = "look <image:http://p/1.png>"}));
+  show();
+  for (int i = 0; i < 30; ++i)
+    history.push(chat_message({.minute = i, .content = "older"}));
+  images.emplace("http://p/1.png", png(400, 300));  // 150 high where the placeholder stood
+  show();
+  HistoryView fresh;
+  fresh.resize(view.size());
+  fresh.show();
+  fresh.show_messages(history.get(1), 1, images);
+  EXPECT_EQ(view.row_rect(30).height(), fresh.row_rect(30).height());
+  EXPECT_EQ(view.content_height(), fresh.content_height());
+}
+
 // The bar's ends are the content's ends, however far the estimates were off: at its top the
 // first message stands at the top, at its bottom the last one at the bottom.
 TEST_F(HistoryViewTest, TheScrollBarsEndsShowTheFirstAndTheLastMessage) {
