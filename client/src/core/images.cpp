@@ -2,7 +2,42 @@
 
 #include <re2/re2.h>
 
+#include <stdexcept>
+
 namespace client::core {
+
+const ImageHandle& ImageCache::at(std::string_view address) const {
+  const auto it = map_.find(address);
+  if (it == map_.end()) throw std::out_of_range("no picture under this address");
+  return it->second;
+}
+
+void ImageCache::emplace(std::string address, ImageHandle handle) {
+  auto it = map_.find(address);
+  if (it != map_.end() && it->second.bytes == handle.bytes) return;
+  if (it != map_.end()) {
+    it->second = std::move(handle);
+  } else {
+    it = map_.emplace(std::move(address), std::move(handle)).first;
+  }
+  note_change(it->first);
+}
+
+void ImageCache::note_change(std::string_view address) {
+  ++revision_;
+  if (changes_.size() == change_log_length) changes_.pop_front();
+  changes_.push_back({revision_, std::string(address)});
+}
+
+std::optional<std::vector<std::string_view>> ImageCache::changed_since(
+    std::uint64_t revision) const {
+  std::vector<std::string_view> changed;
+  if (revision >= revision_) return changed;
+  if (changes_.empty() || changes_.front().revision > revision + 1) return std::nullopt;
+  for (auto it = changes_.rbegin(); it != changes_.rend() && it->revision > revision; ++it)
+    changed.push_back(it->address);
+  return changed;
+}
 
 const re2::RE2& image_tag() {
   // RE2 runs in linear time, so a hostile message cannot stall the interface.
@@ -37,7 +72,8 @@ Task fetch_missing_images(std::string_view content, const ImageCache& images) {
 
 void store_fetched_image(ImageCache& images, std::string url, std::optional<std::string> bytes) {
   if (!bytes) return;
-  images[std::move(url)] = ImageHandle{std::make_shared<const std::string>(std::move(*bytes))};
+  images.emplace(std::move(url),
+                 ImageHandle{std::make_shared<const std::string>(std::move(*bytes))});
 }
 
 }  // namespace client::core

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +37,48 @@ struct AddressHash {
   }
 };
 
-// Address text (exact) -> picture; only grows.
-using ImageCache = std::unordered_map<std::string, ImageHandle, AddressHash, std::equal_to<>>;
+// Address text (exact) -> picture. A picture filed under an address replaces the one there
+// before. Every change raises `revision()`, and `changed_since` tells which addresses changed,
+// so a view measures again only what names them: a picture replaced under its address leaves
+// the number of pictures as it was.
+class ImageCache {
+ public:
+  using Map = std::unordered_map<std::string, ImageHandle, AddressHash, std::equal_to<>>;
+  using const_iterator = Map::const_iterator;
+
+  // How many changes `changed_since` can look back over.
+  static constexpr std::size_t change_log_length = 1024;
+
+  const_iterator find(std::string_view address) const { return map_.find(address); }
+  bool contains(std::string_view address) const { return map_.find(address) != map_.end(); }
+  const ImageHandle& at(std::string_view address) const;
+  const_iterator begin() const { return map_.begin(); }
+  const_iterator end() const { return map_.end(); }
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+
+  // Files `handle` under `address`, replacing the picture there; the same bytes filed again
+  // change nothing.
+  void emplace(std::string address, ImageHandle handle);
+
+  // Grows with every change.
+  std::uint64_t revision() const { return revision_; }
+  // The addresses filed or replaced after `revision` (an address may come more than once), or
+  // nothing when that is too long ago to tell: then anything may have changed. The views are
+  // valid until the next change.
+  std::optional<std::vector<std::string_view>> changed_since(std::uint64_t revision) const;
+
+ private:
+  struct Change {
+    std::uint64_t revision;
+    std::string address;
+  };
+  void note_change(std::string_view address);
+
+  Map map_;
+  std::uint64_t revision_ = 0;
+  std::deque<Change> changes_;  // the latest, oldest first
+};
 
 // IMAGE_TAG: "<image:([^>]+)>", compiled once on first use; group 1 is the address.
 const re2::RE2& image_tag();

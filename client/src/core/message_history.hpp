@@ -94,6 +94,9 @@ class ChannelMessages {
   // both take O(log n) once the starts are up to date.
   std::size_t arrival(std::size_t index) const;
   std::size_t index_of(std::size_t arrival) const;
+  // The message with arrival place `arrival` (< size()): the same message whatever came later,
+  // so a view can read what it laid out without following later inserts.
+  const ChatMessage& at_arrival(std::size_t arrival) const { return stored(arrival); }
 
  private:
   // Most entries one block holds: few blocks to search and to shift when one splits, little to

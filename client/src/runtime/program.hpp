@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runtime/gui_thread.hpp"
+#include "runtime/input_gate.hpp"
 #include "runtime/keyed_tasks.hpp"
 
 namespace client::runtime {
@@ -32,9 +34,15 @@ class Program {
     std::function<bool(const Action&)> reads_view;
   };
 
-  // Renders come at most once per `frame` (tests pass zero: once per turn of the event loop).
+  // Renders come at most once per `frame` (tests pass zero: once per turn of the event loop),
+  // and before any user input that arrives while the view is behind the model.
   explicit Program(Hooks hooks, std::chrono::milliseconds frame = std::chrono::milliseconds{16})
-      : hooks_(std::move(hooks)), frame_(frame), subscriptions_(hooks_.start_subscription) {}
+      : hooks_(std::move(hooks)),
+        gate_([this] { return behind(); }, [this] { catch_up(); }),
+        frame_(frame),
+        subscriptions_(hooks_.start_subscription) {
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(&gate_);
+  }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -70,6 +78,16 @@ class Program {
     post_to(&context_, std::move(work));
   }
 
+  // Whether the model changed since the view was last brought in line with it.
+  bool behind() const { return dirty_; }
+
+  // Brings the view in line now when it is behind (not while a message is being applied). The
+  // input gate calls it before user input reaches a widget, so no widget builds a message from
+  // a state older than the model.
+  void catch_up() {
+    if (dirty_ && !applying_) render_now();
+  }
+
   bool is_subscribed(const Key& key) const { return subscriptions_.is_running(key); }
 
   // Stops every subscription, for an owner about to take down what they use. Only a later
@@ -92,7 +110,7 @@ class Program {
   // The one place that decides when the view is brought in line: once per frame at most, after
   // the messages that arrived meanwhile, never once per message. The render waits behind the
   // work already queued (or for the frame's end), so a burst renders once, and the last state is
-  // always drawn.
+  // always drawn. User input does not wait for it: the input gate catches up first.
   void render() {
     dirty_ = true;
     if (render_posted_) return;
@@ -129,6 +147,7 @@ class Program {
 
   Hooks hooks_;
   QObject context_;  // posted work runs in its thread and dies with it
+  InputGate gate_;   // removed from the application's filters when it goes
   std::deque<Message> pending_;
   bool applying_ = false;
   bool dirty_ = false;          // the model changed since the view was last brought in line

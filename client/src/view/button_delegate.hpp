@@ -4,14 +4,17 @@
 
 namespace client::view {
 
-// Height of every side-list entry, marked or not, the "+" too: one line of default text
-// (line height 1.3) and a padding of 5 above and below.
+// Height of every name entry of a side list, marked or not: one line of default text (line
+// height 1.3) and a padding of 5 above and below.
 int side_entry_height();
+// Height of the "+" entry: one line of text of size 20 and no padding.
+int add_entry_height();
 
 // Paints a side-list entry with the look of a button: the style's button (standard, or
 // action-less when the entry is not enabled), the current channel's solid grey with black
-// text, or the "+" at size 20. A name wider than the entry is elided with "…", so the list
-// keeps its width whatever the names are.
+// text, or the "+" at size 20. A name starts at the left padding, as a button's content does;
+// the "+" alone is centred. A name wider than the entry is elided with "…", so the list keeps
+// its width whatever the names are, and then shows its whole text as a tooltip.
 class ButtonDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -19,6 +22,8 @@ class ButtonDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 };
 
 }  // namespace client::view

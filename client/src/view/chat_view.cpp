@@ -19,15 +19,39 @@ namespace {
 // A fixed-width list in a vertical scroll area: the channel bar and the members. Only the
 // entries in sight are painted, each with the look of a button, so 20 000 names cost what a
 // screenful does. The area spans the row's height and its entries stand at the top; it scrolls
-// when they are taller than the window.
+// when they are taller than the window. Its scroll bar (10 wide) lies over the right padding
+// (10), so the entries keep their full width when it shows.
 class SideList : public QListView {
  public:
-  explicit SideList(QWidget* parent) : QListView(parent) {
+  explicit SideList(QWidget* parent) : QListView(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
     // Qt puts the spacing on both sides of each entry: 5 + 5 between two, and a margin of 5
     // makes the padding of 10 around them.
     setSpacing(5);
     setViewportMargins(5, 5, 5, 5);
+    // The list's own bar stays hidden and keeps the range; the overlay shows and drives it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar* own = verticalScrollBar();
+    bar_->hide();
+    connect(own, &QScrollBar::rangeChanged, bar_, [this](int minimum, int maximum) {
+      bar_->setRange(minimum, maximum);
+      bar_->setPageStep(verticalScrollBar()->pageStep());
+      bar_->setVisible(maximum > minimum);
+    });
+    connect(own, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
+    connect(bar_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
   }
+
+  QScrollBar* overlay_bar() const { return bar_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QListView::resizeEvent(event);
+    bar_->setGeometry(width() - overlay_width, 0, overlay_width, height());
+  }
+
+ private:
+  static constexpr int overlay_width = 10;
+  QScrollBar* bar_;
 };
 
 QListView* make_side_list(SideListModel* model, QWidget* parent) {
@@ -36,7 +60,7 @@ QListView* make_side_list(SideListModel* model, QWidget* parent) {
   list->setItemDelegate(new ButtonDelegate(list));
   list->setFixedWidth(140);
   list->setFrameShape(QFrame::NoFrame);
-  list->setUniformItemSizes(true);
+  list->setUniformItemSizes(false);  // the "+" is lower than the names
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list->setSelectionMode(QAbstractItemView::NoSelection);

@@ -51,13 +51,17 @@ void HeightIndex::clear() {
   total_ = 0;
 }
 
-void HeightIndex::assign(std::size_t count, int height) {
+void HeightIndex::assign(const std::vector<std::size_t>& keys, int height) {
   clear();
+  const std::size_t count = keys.size();
   // Chunks start three quarters full: room for inserts before the first split.
   const std::size_t fill = chunk_limit * 3 / 4;
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(fill, count - done);
-    chunks_.push_back({std::vector<int>(n, -height), static_cast<std::int64_t>(n) * height});
+    const auto from = keys.begin() + static_cast<std::ptrdiff_t>(done);
+    chunks_.push_back({std::vector<int>(n, -height),
+                       std::vector<std::size_t>(from, from + static_cast<std::ptrdiff_t>(n)),
+                       static_cast<std::int64_t>(n) * height});
     done += n;
   }
   size_ = count;
@@ -88,7 +92,7 @@ std::size_t HeightIndex::chunk_of(std::size_t index, std::size_t& first_row) con
   return chunk;
 }
 
-void HeightIndex::insert(std::size_t index, int height, bool measured) {
+void HeightIndex::insert(std::size_t index, int height, bool measured, std::size_t key) {
   // Rows appended at the end fill a fresh chunk rather than splitting a full one.
   if (chunks_.empty() || (index == size_ && chunks_.back().rows.size() >= chunk_limit)) {
     chunks_.emplace_back();
@@ -98,8 +102,9 @@ void HeightIndex::insert(std::size_t index, int height, bool measured) {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
   auto& chunk = chunks_[c];
-  chunk.rows.insert(chunk.rows.begin() + static_cast<std::ptrdiff_t>(index - first),
-                    measured ? height : -height);
+  const auto offset = static_cast<std::ptrdiff_t>(index - first);
+  chunk.rows.insert(chunk.rows.begin() + offset, measured ? height : -height);
+  chunk.keys.insert(chunk.keys.begin() + offset, key);
   chunk.sum += height;
   ++size_;
   total_ += height;
@@ -111,8 +116,11 @@ void HeightIndex::insert(std::size_t index, int height, bool measured) {
   // Split in halves; the trees are rebuilt, once every half a chunk of inserts at one place.
   Chunk upper;
   const auto half = chunk.rows.begin() + static_cast<std::ptrdiff_t>(chunk.rows.size() / 2);
+  const auto key_half = chunk.keys.begin() + (half - chunk.rows.begin());
   upper.rows.assign(half, chunk.rows.end());
+  upper.keys.assign(key_half, chunk.keys.end());
   chunk.rows.erase(half, chunk.rows.end());
+  chunk.keys.erase(key_half, chunk.keys.end());
   for (const int row : upper.rows)
     upper.sum += std::abs(row);
   chunk.sum -= upper.sum;
@@ -135,6 +143,12 @@ int HeightIndex::height(std::size_t index) const {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
   return std::abs(chunks_[c].rows[index - first]);
+}
+
+std::size_t HeightIndex::key(std::size_t index) const {
+  std::size_t first = 0;
+  const std::size_t c = chunk_of(index, first);
+  return chunks_[c].keys[index - first];
 }
 
 bool HeightIndex::measured(std::size_t index) const {

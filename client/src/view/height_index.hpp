@@ -6,11 +6,11 @@
 
 namespace client::view {
 
-// The heights of a list of rows in order, each measured or only estimated, with the running
-// totals a scrolling view needs: where a row starts and which row holds a given height. Rows
-// are kept in chunks with a Fenwick tree over the chunks' counts and sums, so appending is
-// amortised O(1), inserting anywhere and both look-ups O(log n) plus one chunk, whatever the
-// number of rows.
+// The heights of a list of rows in order, each measured or only estimated and each standing for
+// a key of the caller's (what the row shows), with the running totals a scrolling view needs:
+// where a row starts and which row holds a given height. Rows are kept in chunks with a Fenwick
+// tree over the chunks' counts and sums, so appending is amortised O(1), inserting anywhere and
+// both look-ups O(log n) plus one chunk, whatever the number of rows.
 class HeightIndex {
  public:
   std::size_t size() const { return size_; }
@@ -18,13 +18,16 @@ class HeightIndex {
   std::int64_t total() const { return total_; }
 
   void clear();
-  // `count` rows, each estimated at `height`.
-  void assign(std::size_t count, int height);
-  void insert(std::size_t index, int height, bool measured);
-  void push_back(int height, bool measured) { insert(size_, height, measured); }
+  // One row per key, in order, each estimated at `height`.
+  void assign(const std::vector<std::size_t>& keys, int height);
+  void insert(std::size_t index, int height, bool measured, std::size_t key);
+  void push_back(int height, bool measured, std::size_t key) {
+    insert(size_, height, measured, key);
+  }
   void set(std::size_t index, int height, bool measured);
 
   int height(std::size_t index) const;
+  std::size_t key(std::size_t index) const;
   bool measured(std::size_t index) const;
   // Every row keeps its height as an estimate (after the width changed, say).
   void forget_measures();
@@ -42,6 +45,7 @@ class HeightIndex {
   // stored zero is read as a measured zero).
   struct Chunk {
     std::vector<int> rows;
+    std::vector<std::size_t> keys;  // beside rows, one each
     std::int64_t sum = 0;
   };
   // Prefix sums over the chunks, one tree per quantity.

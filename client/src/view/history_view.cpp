@@ -1,10 +1,14 @@
 #include "view/history_view.hpp"
 
+#include <QApplication>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 
@@ -19,7 +23,6 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
-  verticalScrollBar()->setSingleStep(20);
 
   // Sizes are known before pixels: a decoded picture changes no height, only what is drawn.
   pictures_.on_decoded([this] { viewport()->update(); });
@@ -27,9 +30,7 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
   autoscroll_.setInterval(16);
   connect(&autoscroll_, &QTimer::timeout, this, [this] {
     const int distance = mapFromGlobal(QCursor::pos()).y() - autoscroll_origin_.y();
-    if (std::abs(distance) > 4) {
-      verticalScrollBar()->setValue(verticalScrollBar()->value() + distance / 4);
-    }
+    if (std::abs(distance) > 4) scroll_to(content_top() + distance / 4);
   });
 
   // Painted by hand, so assistive technology learns of the messages through this interface.
@@ -48,25 +49,29 @@ HistoryView::~HistoryView() {
 namespace {
 
 // What a message not yet laid out counts for: padding, header, one line of body, padding.
-constexpr int estimated_height = 8 + 20 + 4 + 20 + 8;
+constexpr int estimated_height = 59;  // 8 + 19.5 + 4 + 19.5 + 8
+
+// Pixels one notch of the wheel scrolls.
+constexpr int wheel_step = 20;
 
 }  // namespace
 
 void HistoryView::show_messages(const core::ChannelMessages* messages, std::int64_t channel,
                                 const core::ImageCache& images) {
-  images_ = &images;
+  bool changed = false;
   if (messages != messages_ || channel != channel_) {
     if (channel != channel_) from_end_ = 0;  // another channel opens at its newest messages
     messages_ = messages;
     channel_ = channel;
     restart();
-  } else {
-    const bool new_pictures = images.size() != known_images_;
-    const bool new_messages = (messages ? messages->size() : 0) != known_;
-    if (!new_pictures && !new_messages) return;
-    if (new_pictures) refresh_pictures();
-    if (new_messages) take_new();
+    changed = true;
+  } else if ((messages ? messages->size() : 0) != known_) {
+    take_new();
+    changed = true;
   }
+  // After the rows are in line with the store: a picture's namers are found by their place.
+  changed = take_pictures(images) || changed;
+  if (!changed) return;
   apply_anchor();
   measure_in_sight();
   accessible_->in_sight_changed();
@@ -78,10 +83,14 @@ void HistoryView::restart() {
   layouts_.clear();
   named_.clear();
   registered_.clear();
-  pictures_.prune(*images_);
-  known_images_ = images_->size();
   known_ = messages_ ? messages_->size() : 0;
-  heights_.assign(known_, estimated_height);
+  std::vector<std::size_t> arrivals;
+  arrivals.reserve(known_);
+  if (messages_) {
+    for (auto it = messages_->begin(); it != messages_->end(); ++it)
+      arrivals.push_back(it.arrival());
+  }
+  heights_.assign(arrivals, estimated_height);
   width_ = viewport()->width();
 }
 
@@ -95,37 +104,69 @@ void HistoryView::take_new() {
   for (std::size_t k = 0; k < count && appended; ++k)
     appended = (--it).arrival() >= known_;
   if (appended) {
-    for (std::size_t k = 0; k < count; ++k)
-      heights_.push_back(estimated_height, false);
+    for (; it != store.end(); ++it)
+      heights_.push_back(estimated_height, false, it.arrival());
   } else {
     // Rows go in by ascending final place: everything before each place is then in already.
-    std::vector<std::size_t> places;
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // (place, arrival)
     places.reserve(count);
     for (std::size_t arrival = known_; arrival < store.size(); ++arrival)
-      places.push_back(store.index_of(arrival));
+      places.emplace_back(store.index_of(arrival), arrival);
     std::sort(places.begin(), places.end());
-    for (const auto place : places)
-      heights_.insert(place, estimated_height, false);
+    for (const auto& [place, arrival] : places)
+      heights_.insert(place, estimated_height, false, arrival);
   }
   known_ = store.size();
 }
 
-// A picture arrived (or changed): the messages measured with what stood there before count
-// again with their height as an estimate, and are measured anew when in sight.
-void HistoryView::refresh_pictures() {
-  pictures_.prune(*images_);
-  known_images_ = images_->size();
-  for (auto& [address, named] : named_) {
-    const auto it = images_->find(address);
-    const void* shown = it == images_->end() ? nullptr : it->second.id();
-    if (shown == named.shown) continue;
-    named.shown = shown;
-    for (const auto arrival : named.arrivals) {
-      layouts_.erase(arrival);
-      if (arrival >= known_) continue;
-      const auto index = messages_->index_of(arrival);
-      if (index < heights_.size()) heights_.set(index, heights_.height(index), false);
+// Brings the view's copy of the pictures in line with `images`, by what changed since the last
+// render (a picture replaced under its address leaves the count as it was, so the count tells
+// nothing). Returns whether anything changed.
+bool HistoryView::take_pictures(const core::ImageCache& images) {
+  const bool same_cache = &images == images_ && images.revision() >= pictures_revision_;
+  if (same_cache && images.revision() == pictures_revision_) return false;
+  const auto changed = same_cache ? images.changed_since(pictures_revision_) : std::nullopt;
+  images_ = &images;
+  pictures_revision_ = images.revision();
+  if (changed) {
+    for (const auto address : *changed) {
+      const auto live = images.find(address);
+      const auto seen = pictures_seen_.find(address);
+      if (live == images.end()) {
+        if (seen != pictures_seen_.end()) pictures_seen_.erase(seen);
+      } else if (seen == pictures_seen_.end()) {
+        pictures_seen_.emplace(std::string(address), live->second);
+      } else {
+        seen->second = live->second;
+      }
+      remeasure_naming(address);
     }
+  } else {
+    // Too many changes to tell (or another cache): take them all, and re-measure every named
+    // picture that is not what it was.
+    core::ImageCache::Map all(images.begin(), images.end());
+    for (const auto& [address, arrivals] : named_) {
+      const auto before = pictures_seen_.find(address);
+      const auto now = all.find(address);
+      const void* was = before == pictures_seen_.end() ? nullptr : before->second.id();
+      const void* is = now == all.end() ? nullptr : now->second.id();
+      if (was != is) remeasure_naming(address);
+    }
+    pictures_seen_ = std::move(all);
+  }
+  pictures_.prune(images);
+  return true;
+}
+
+// The measured messages that name `address` count again with their height as an estimate, and
+// are measured anew when in sight. Rows and store agree here (a render, after take_new).
+void HistoryView::remeasure_naming(std::string_view address) {
+  const auto named = named_.find(std::string(address));
+  if (named == named_.end() || !messages_) return;
+  for (const auto arrival : named->second) {
+    layouts_.erase(arrival);
+    const auto row = messages_->index_of(arrival);
+    if (row < heights_.size()) heights_.set(row, heights_.height(row), false);
   }
 }
 
@@ -137,22 +178,42 @@ void HistoryView::follow_width() {
   heights_.forget_measures();  // the old heights stay as estimates, so the view hardly jumps
 }
 
+ScrollMapping HistoryView::mapping() const {
+  return ScrollMapping(content_height() - viewport()->height());
+}
+
+qint64 HistoryView::content_top() const {
+  const auto map = mapping();
+  return std::clamp<qint64>(map.maximum() - from_end_, 0, map.maximum());
+}
+
 // Puts the scroll bar where the remembered distance from the end says.
 void HistoryView::apply_anchor() {
-  const qint64 total = content_height();
-  const int page = viewport()->height();
-  const qint64 maximum = std::max<qint64>(0, total - page);
+  const auto map = mapping();
+  from_end_ = std::clamp<qint64>(from_end_, 0, map.maximum());
   adjusting_ = true;
   auto* bar = verticalScrollBar();
-  bar->setRange(0, static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
-  bar->setPageStep(page);
-  bar->setValue(static_cast<int>(std::clamp<qint64>(maximum - from_end_, 0, maximum)));
+  bar->setRange(0, map.bar_maximum());
+  bar->setPageStep(map.bar_step(viewport()->height()));
+  bar->setSingleStep(map.bar_step(wheel_step));
+  bar->setValue(map.to_bar(content_top()));
   adjusting_ = false;
+}
+
+// Scrolls so that the viewport's top stands at `top` (clamped), then measures what came into
+// sight.
+void HistoryView::scroll_to(qint64 top) {
+  const auto map = mapping();
+  from_end_ = map.maximum() - std::clamp<qint64>(top, 0, map.maximum());
+  apply_anchor();
+  measure_in_sight();
+  accessible_->in_sight_changed();
+  viewport()->update();
 }
 
 std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
   if (!messages_ || heights_.empty()) return {0, 0};
-  const qint64 top = verticalScrollBar()->value();
+  const qint64 top = content_top();
   const qint64 bottom = top + viewport()->height();
   const std::size_t first = heights_.row_at(top);
   std::size_t end = first;
@@ -162,38 +223,61 @@ std::pair<std::size_t, std::size_t> HistoryView::rows_in_sight() const {
 }
 
 const core::ChatMessage* HistoryView::message_at(std::size_t row) const {
-  return messages_ && row < heights_.size() ? &(*messages_)[row] : nullptr;
+  return messages_ && row < heights_.size() ? &messages_->at_arrival(heights_.key(row)) : nullptr;
 }
 
 QRect HistoryView::row_rect(std::size_t row) const {
   if (row >= heights_.size()) return {};
-  return {0, static_cast<int>(heights_.top(row) - verticalScrollBar()->value()), width_,
-          heights_.height(row)};
+  const qint64 y = std::clamp<qint64>(heights_.top(row) - content_top(), INT_MIN / 2, INT_MAX / 2);
+  return {0, static_cast<int>(y), width_, heights_.height(row)};
 }
 
-int HistoryView::measure(std::size_t index) {
-  const int height = layout_of(index).height;
-  heights_.set(index, height, true);
-  const auto arrival = messages_->arrival(index);
+int HistoryView::measure(std::size_t row) {
+  const int height = layout_of(row).height;
+  heights_.set(row, height, true);
+  const auto arrival = heights_.key(row);
   const auto& addresses = layouts_.at(arrival)->addresses;
   if (!addresses.empty() && registered_.insert(arrival).second) {
-    for (const auto& address : addresses) {
-      auto [it, added] = named_.try_emplace(address);
-      if (added) {
-        const auto image = images_->find(address);
-        it->second.shown = image == images_->end() ? nullptr : image->second.id();
-      }
-      it->second.arrivals.push_back(arrival);
-    }
+    for (const auto& address : addresses)
+      named_[address].push_back(arrival);
   }
   return height;
 }
 
-// Measures the messages in sight that only have an estimate, keeping the view anchored.
+// Which point of the content stays in place while the rows in sight are measured: the end
+// when the view is at the end, the first message when it is at the top, else the row under
+// the pointer (or at the top edge), so that dragging, the wheel and paging land where aimed.
+HistoryView::Anchor HistoryView::anchor() const {
+  if (from_end_ == 0) return {Anchor::Kind::End};
+  const qint64 top = content_top();
+  if (top == 0) return {Anchor::Kind::Top};
+  const QPoint pointer = mapFromGlobal(QCursor::pos());
+  const int page = viewport()->height();
+  const int y = rect().contains(pointer) ? std::clamp(pointer.y(), 0, std::max(0, page - 1)) : 0;
+  const std::size_t row = heights_.row_at(top + y);
+  return {Anchor::Kind::Row, row, heights_.top(row) - top};
+}
+
+void HistoryView::restore(const Anchor& anchor) {
+  const auto map = mapping();
+  switch (anchor.kind) {
+    case Anchor::Kind::End: from_end_ = 0; break;
+    case Anchor::Kind::Top: from_end_ = map.maximum(); break;
+    case Anchor::Kind::Row:
+      from_end_ = map.maximum() -
+                  std::clamp<qint64>(heights_.top(anchor.row) - anchor.offset, 0, map.maximum());
+      break;
+  }
+  apply_anchor();
+}
+
+// Measures the messages in sight that only have an estimate, keeping the anchor in place.
 void HistoryView::measure_in_sight() {
   if (!messages_ || heights_.empty()) return;
-  for (int round = 0; round < 4; ++round) {  // estimates shift the window; a few passes settle
-    const qint64 top = verticalScrollBar()->value();
+  // Each pass measures at least one row; measured rows may shift others into sight.
+  for (int round = 0; round < 64; ++round) {
+    const Anchor kept = anchor();
+    const qint64 top = content_top();
     const qint64 bottom = top + viewport()->height();
     bool changed = false;
     std::size_t i = heights_.row_at(top);
@@ -206,13 +290,15 @@ void HistoryView::measure_in_sight() {
       }
     }
     if (!changed) return;
-    apply_anchor();
+    restore(kept);
   }
 }
 
-const MessagePainter::Layout& HistoryView::layout_of(std::size_t index) {
-  auto& layout = layouts_[messages_->arrival(index)];
-  if (!layout) layout = painter_.lay_out((*messages_)[index], width_, *images_, pictures_);
+const MessagePainter::Layout& HistoryView::layout_of(std::size_t row) {
+  const auto arrival = heights_.key(row);
+  auto& layout = layouts_[arrival];
+  if (!layout)
+    layout = painter_.lay_out(messages_->at_arrival(arrival), width_, pictures_seen_, pictures_);
   return *layout;
 }
 
@@ -222,8 +308,7 @@ void HistoryView::keep_layouts(std::size_t first, std::size_t end) {
   if (layouts_.size() <= 4 * (end - first) + 64) return;
   decltype(layouts_) kept;
   for (std::size_t i = first; i < end; ++i) {
-    const auto arrival = messages_->arrival(i);
-    if (const auto it = layouts_.find(arrival); it != layouts_.end()) kept.insert(*it);
+    if (const auto it = layouts_.find(heights_.key(i)); it != layouts_.end()) kept.insert(*it);
   }
   layouts_ = std::move(kept);
 }
@@ -232,13 +317,13 @@ void HistoryView::paintEvent(QPaintEvent* event) {
   if (!messages_ || heights_.empty()) return;
   QPainter painter(viewport());
   painter.setClipRect(event->rect());
-  const qint64 top = verticalScrollBar()->value();
+  const qint64 top = content_top();
   const auto [first, end] = rows_in_sight();
   qint64 y = heights_.top(first);
   for (std::size_t i = first; i < end; ++i) {
     const int height = heights_.height(i);
     const QRect box(0, static_cast<int>(y - top), width_, height);
-    painter_.paint(painter, box, layout_of(i), *images_, pictures_);
+    painter_.paint(painter, box, layout_of(i), pictures_);
     y += height;
   }
   keep_layouts(first, end);
@@ -246,8 +331,6 @@ void HistoryView::paintEvent(QPaintEvent* event) {
 
 void HistoryView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  // Only the messages taken in by the last render are laid out: the store may hold more by
-  // now (a resize between an update and its render), which the next render takes in.
   follow_width();
   apply_anchor();
   measure_in_sight();
@@ -256,11 +339,47 @@ void HistoryView::resizeEvent(QResizeEvent* event) {
 
 void HistoryView::scrollContentsBy(int, int) {
   if (!adjusting_) {
-    from_end_ = std::max<qint64>(0, verticalScrollBar()->maximum() - verticalScrollBar()->value());
+    // The user moved the bar: its value says where the top is.
+    const auto map = mapping();
+    from_end_ = map.maximum() - map.from_bar(verticalScrollBar()->value());
     measure_in_sight();
     accessible_->in_sight_changed();
   }
   viewport()->update();
+}
+
+// In pixels of the content, whatever the bar's scale.
+void HistoryView::wheelEvent(QWheelEvent* event) {
+  const int pixels =
+      event->pixelDelta().isNull()
+          ? event->angleDelta().y() * QApplication::wheelScrollLines() * wheel_step / 120
+          : event->pixelDelta().y();
+  if (pixels == 0) {
+    event->ignore();
+    return;
+  }
+  scroll_to(content_top() - pixels);
+  event->accept();
+}
+
+// An elided author shows the whole name as a tooltip (over the author's line).
+bool HistoryView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip || !messages_ || heights_.empty())
+    return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const auto [first, end] = rows_in_sight();
+  for (std::size_t row = first; row < end; ++row) {
+    const QRect box = row_rect(row);
+    if (!box.contains(help->pos())) continue;
+    const auto& layout = layout_of(row);
+    if (layout.author_elided && help->pos().y() < box.top() + layout.header_bottom) {
+      QToolTip::showText(help->globalPos(), layout.whole_author, viewport());
+      return true;
+    }
+    break;
+  }
+  QToolTip::hideText();
+  return true;
 }
 
 void HistoryView::mousePressEvent(QMouseEvent* event) {

@@ -15,6 +15,7 @@
 #include "view/height_index.hpp"
 #include "view/message_painter.hpp"
 #include "view/picture_cache.hpp"
+#include "view/scroll_mapping.hpp"
 
 namespace client::view {
 
@@ -24,6 +25,11 @@ namespace client::view {
 // a fresh history shows the newest messages, new ones at the end keep the view where it was (at
 // the end when it was there), and older ones put in above do not move it. The middle mouse
 // button scrolls by pressing and moving.
+//
+// Between two renders the store and the image cache may already hold more than the view took
+// in. The view never reads that: each row keeps the arrival place of its message (which later
+// inserts do not change), and the pictures are the view's own copy as of the last render. So a
+// scroll, a resize or a paint before the render measures and draws what the last render showed.
 class HistoryView : public QAbstractScrollArea {
  public:
   explicit HistoryView(QWidget* parent = nullptr);
@@ -32,54 +38,68 @@ class HistoryView : public QAbstractScrollArea {
   HistoryView& operator=(const HistoryView&) = delete;
 
   // Shows `messages` (none: an empty history). The pointers must stay valid until the next
-  // call: the State changes only between renders, and the store only ever grows. Takes in only
-  // what arrived since the last call: its cost follows the news, not the history's size.
+  // call: the store only ever grows. Takes in only what arrived since the last call (messages,
+  // and pictures filed, replaced or dropped): its cost follows the news, not the history's size.
   void show_messages(const core::ChannelMessages* messages, std::int64_t channel,
                      const core::ImageCache& images);
 
   // Total height of the content as laid out so far (for tests).
   qint64 content_height() const { return heights_.total(); }
+  // Where the viewport's top stands in the content, 0 at the first message.
+  qint64 content_top() const;
 
   // The messages in sight, as [first, end) in time order.
   std::pair<std::size_t, std::size_t> rows_in_sight() const;
-  // The message of a row below the count taken in by the last render, and its box in the
-  // viewport (for assistive technology).
+  // The message of a row taken in by the last render, and its box in the viewport (for
+  // assistive technology and tests).
   const core::ChatMessage* message_at(std::size_t row) const;
   QRect row_rect(std::size_t row) const;
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void restart();
   void take_new();
-  void refresh_pictures();
+  bool take_pictures(const core::ImageCache& images);
+  void remeasure_naming(std::string_view address);
   void follow_width();
   void measure_in_sight();
-  int measure(std::size_t index);
-  const MessagePainter::Layout& layout_of(std::size_t index);
+  int measure(std::size_t row);
+  const MessagePainter::Layout& layout_of(std::size_t row);
   void keep_layouts(std::size_t first, std::size_t end);
+  ScrollMapping mapping() const;
   void apply_anchor();
+  void scroll_to(qint64 top);
+
+  // What stays put while estimates become measures.
+  struct Anchor {
+    enum class Kind { End, Top, Row } kind;
+    std::size_t row = 0;
+    qint64 offset = 0;  // of the row's top below the viewport's top
+  };
+  Anchor anchor() const;
+  void restore(const Anchor& anchor);
 
   const core::ChannelMessages* messages_ = nullptr;
-  const core::ImageCache* images_ = nullptr;
+  const core::ImageCache* images_ = nullptr;  // the cache the last render read
   std::int64_t channel_ = 0;
   std::size_t known_ = 0;  // the store's first `known_` arrivals have a row in heights_
-  std::size_t known_images_ = 0;
   int width_ = -1;
 
-  HeightIndex heights_;  // one row per known message, in time order
-  // The pictures that measured messages name: what was shown for the address when they were
-  // measured, and who names it, so a picture arriving re-measures only those.
-  struct Named {
-    const void* shown = nullptr;
-    std::vector<std::size_t> arrivals;
-  };
-  std::unordered_map<std::string, Named> named_;
+  HeightIndex heights_;  // one row per known message, in time order, keyed by its arrival
+  // The pictures as the last render found them: what measuring and painting read.
+  core::ImageCache::Map pictures_seen_;
+  std::uint64_t pictures_revision_ = 0;
+  // Who names each picture among the measured messages (by arrival), so a picture filed,
+  // replaced or dropped re-measures only those.
+  std::unordered_map<std::string, std::vector<std::size_t>> named_;
   std::unordered_set<std::size_t> registered_;  // arrivals already listed in named_
   // Messages laid out at width_, by arrival: a repaint draws them without shaping them again.
   std::unordered_map<std::size_t, std::shared_ptr<const MessagePainter::Layout>> layouts_;

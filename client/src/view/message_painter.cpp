@@ -15,8 +15,8 @@ namespace client::view {
 namespace {
 
 constexpr int padding_x = 12;
-constexpr int padding_y = 8;
-constexpr int column_spacing = 4;
+constexpr qreal padding_y = 8;
+constexpr qreal column_spacing = 4;
 constexpr int header_spacing = 10;
 constexpr int picture_spacing = 8;
 constexpr qreal corner_radius = 8;
@@ -26,7 +26,7 @@ qreal line_height(const QFont& font) {
 }
 
 // Lays the text out in lines of `width`, `step` apart; returns the height used.
-int lay_out_lines(QTextLayout& layout, int width, qreal step) {
+qreal lay_out_lines(QTextLayout& layout, int width, qreal step) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -38,7 +38,7 @@ int lay_out_lines(QTextLayout& layout, int width, qreal step) {
     y += step;
   }
   layout.endLayout();
-  return static_cast<int>(std::ceil(y));
+  return y;
 }
 
 // QTextLayout breaks lines only at U+2028: every mandatory break of the text (CR LF, LF, CR,
@@ -65,7 +65,7 @@ MessagePainter::MessagePainter()
     : author_font_(theme::font(15)), time_font_(theme::font(12)), body_font_(theme::font(15)) {}
 
 std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
-    const core::ChatMessage& message, int width, const core::ImageCache& images,
+    const core::ChatMessage& message, int width, const core::ImageCache::Map& images,
     PictureCache& pictures) const {
   auto layout = std::make_shared<Layout>();
   layout->width = width;
@@ -74,10 +74,14 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
   // Header: the time keeps its room; a long author name gives way with an ellipsis.
   layout->time = to_qt(core::time_text(message.timestamp));
   const int time_width = QFontMetrics(time_font_).horizontalAdvance(layout->time);
-  layout->author = QFontMetrics(author_font_)
-                       .elidedText(shown_text(message.user.name, shown_name_bytes), Qt::ElideRight,
-                                   std::max(0, inner - header_spacing - time_width));
-  int h = padding_y + static_cast<int>(std::ceil(line_height(author_font_)));
+  const QString author = shown_text(message.user.name, shown_name_bytes);
+  layout->author =
+      QFontMetrics(author_font_)
+          .elidedText(author, Qt::ElideRight, std::max(0, inner - header_spacing - time_width));
+  layout->author_elided = layout->author != author;
+  if (layout->author_elided) layout->whole_author = author;
+  qreal h = padding_y + line_height(author_font_);
+  layout->header_bottom = static_cast<int>(std::ceil(h));
 
   // Only the start of a huge content is looked at: tags and body both come from it.
   const std::string_view content = core::utf8_prefix(message.content, shown_content_bytes);
@@ -93,34 +97,35 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
     const auto it = images.find(address);
     const bool cached = it != images.end();
     layout->addresses.emplace_back(address);
+    layout->pictures.push_back(cached ? it->second : core::ImageHandle{});
     layout->picture_sizes.push_back(cached ? pictures.size(it->second)
                                            : pictures.placeholder_size());
     layout->picture_row_height =
         std::max(layout->picture_row_height, layout->picture_sizes.back().height());
   }
   if (!layout->addresses.empty()) h += column_spacing + layout->picture_row_height;
-  layout->height = h + padding_y;
+  layout->height = static_cast<int>(std::ceil(h + padding_y));
   return layout;
 }
 
 void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& layout,
-                           const core::ImageCache& images, PictureCache& pictures) const {
+                           PictureCache& pictures) const {
   const int inner = std::max(1, box.width() - 2 * padding_x);
   const int left = box.left() + padding_x;
-  int y = box.top() + padding_y;
+  qreal y = box.top() + padding_y;
 
   // Header: author and time, centred on one line.
-  const int header = static_cast<int>(std::ceil(line_height(author_font_)));
+  const qreal header = line_height(author_font_);
   painter.setFont(author_font_);
   painter.setPen(theme::author);
-  const QRect author_rect(left, y, inner, header);
-  QRect used;
+  const QRectF author_rect(left, y, inner, header);
+  QRectF used;
   painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    layout.author, &used);
   painter.setFont(time_font_);
   painter.setPen(theme::time);
-  const int time_left = (layout.author.isEmpty() ? left : used.right() + 1) + header_spacing;
-  painter.drawText(QRect(time_left, y, std::max(0, left + inner - time_left), header),
+  const qreal time_left = (layout.author.isEmpty() ? left : used.right()) + header_spacing;
+  painter.drawText(QRectF(time_left, y, std::max<qreal>(0, left + inner - time_left), header),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.time);
   y += header;
 
@@ -138,10 +143,9 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& la
     const qreal ratio = painter.device()->devicePixelRatioF();
     int x = left;
     for (std::size_t i = 0; i < layout.addresses.size(); ++i) {
-      const auto it = images.find(layout.addresses[i]);
-      const bool cached = it != images.end();
-      const auto picture =
-          cached ? pictures.picture(it->second, ratio) : pictures.placeholder(ratio);
+      const core::ImageHandle& handle = layout.pictures[i];
+      const bool cached = handle.bytes != nullptr;
+      const auto picture = cached ? pictures.picture(handle, ratio) : pictures.placeholder(ratio);
       const int box_width = cached ? picture_width : placeholder_width;
       const QSize size = layout.picture_sizes[i];
       if (picture.image && !size.isEmpty() && x < box.right()) {

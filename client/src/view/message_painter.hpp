@@ -21,22 +21,29 @@ namespace client::view {
 // Lays out and draws one chat message: the author and the time (the author shortened with an
 // ellipsis when the time would not fit beside it), the body (the text without its image tags;
 // each line break starts a new line and long lines wrap at word boundaries), and a row of its
-// pictures or their placeholders, drawn from pixels decoded for the painter's device.
+// pictures or their placeholders, drawn from pixels decoded for the painter's device. Heights add
+// up in fractions (a line of 15 px text is 19.5 high) and are rounded up once, for the whole
+// message.
 class MessagePainter {
  public:
   // One message laid out at one width: what a repaint re-uses instead of shaping it again.
   // Hostile sizes are bounded here: the body is laid out from the first `shown_content_bytes`
   // of the content (then "…"), the author from its first `shown_name_bytes`; the stored
-  // message stays whole.
+  // message stays whole. It holds the pictures it was measured with, so it is drawn with them
+  // whatever the image cache holds by then.
   struct Layout {
     int width = 0;
     int height = 0;
     QString author;  // elided so that the time keeps its room
+    bool author_elided = false;
+    QString whole_author;   // as it would stand without eliding (bounded), for a tooltip
+    int header_bottom = 0;  // below the author's line, from the message's top
     QString time;
     std::optional<QTextLayout> body;  // laid out at the width; none when the body is empty
-    int body_height = 0;
-    std::vector<std::string> addresses;  // of the pictures, in order
-    std::vector<QSize> picture_sizes;    // fitted into their boxes
+    qreal body_height = 0;
+    std::vector<std::string> addresses;       // of the pictures, in order
+    std::vector<core::ImageHandle> pictures;  // beside addresses; no bytes: the placeholder
+    std::vector<QSize> picture_sizes;         // fitted into their boxes
     int picture_row_height = 0;
   };
   static constexpr std::size_t shown_content_bytes = 16 * 1024;
@@ -44,23 +51,24 @@ class MessagePainter {
 
   MessagePainter();
 
-  // Lays the message out at `width` (pictures by their sizes only: nothing is decoded).
+  // Lays the message out at `width` with the pictures of `images` (by their sizes only:
+  // nothing is decoded).
   std::shared_ptr<const Layout> lay_out(const core::ChatMessage& message, int width,
-                                        const core::ImageCache& images,
+                                        const core::ImageCache::Map& images,
                                         PictureCache& pictures) const;
 
   // The message's height at `width`, padding included.
-  int height(const core::ChatMessage& message, int width, const core::ImageCache& images,
+  int height(const core::ChatMessage& message, int width, const core::ImageCache::Map& images,
              PictureCache& pictures) const {
     return lay_out(message, width, images, pictures)->height;
   }
 
-  // Draws a laid-out message into `box` (as wide as the layout).
+  // Draws a laid-out message into `box` (as wide as the layout), with its own pictures.
   void paint(QPainter& painter, const QRect& box, const Layout& layout,
-             const core::ImageCache& images, PictureCache& pictures) const;
+             PictureCache& pictures) const;
   void paint(QPainter& painter, const QRect& box, const core::ChatMessage& message,
-             const core::ImageCache& images, PictureCache& pictures) const {
-    paint(painter, box, *lay_out(message, box.width(), images, pictures), images, pictures);
+             const core::ImageCache::Map& images, PictureCache& pictures) const {
+    paint(painter, box, *lay_out(message, box.width(), images, pictures), pictures);
   }
 
  private:

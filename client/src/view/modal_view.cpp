@@ -20,6 +20,7 @@ ModalView::ModalView(Dispatch dispatch, QWidget* parent)
 
   auto* title = new QLabel(QString::fromUtf8(core::exact::dialog_title), box);
   title->setFont(theme::font(24));
+  title->setFixedHeight(theme::whole_line_height(24));  // a line of 1.3 x 24, as all text
   name_ = make_text_input(QString::fromUtf8(core::exact::channel_name_placeholder), box);
   auto* cancel = make_button(QString::fromUtf8(core::exact::cancel_button), box);
   auto* create = make_button(QString::fromUtf8(core::exact::create_button), box);

@@ -77,7 +77,9 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   }
   const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: {
+    // The whole name for screen readers too: the painted one may be elided.
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
       const auto shown = core::utf8_prefix(entry.name, shown_name_bytes);
       QString text = to_qt(shown);
       if (shown.size() < entry.name.size()) text += QChar(0x2026);

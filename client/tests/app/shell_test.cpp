@@ -153,6 +153,67 @@ TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   EXPECT_EQ(console_.err_text().find("ERROR [fetch_messages()]"), 0u);
 }
 
+// Input delivered as the platform delivers it, at once and with no turn of the event loop after
+// it (QTest turns the loop after each event, which would let a due render run in between).
+void type_key(QWindow* window, Qt::Key key, const QString& text = {}) {
+  qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+  qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+}
+
+// Keys that follow a message in the same turn of the event loop, before its render: what they
+// do must follow from the model that message made, not from the widgets as they still stand.
+// "ab", Enter and "x", typed at once: the chat sends "ab" and keeps "x"; the login form goes to
+// the waiting notice, and the "x" changes no password.
+TEST_F(ShellTest, KeysRightAfterEnterActOnTheModelItMade) {
+  testing::HttpTestServer service(
+      [](const testing::HttpRequest&) { return testing::HttpReply{.status = 401}; });
+  testing::ScopedEnv auth_url("AUTH_URL", service.url(""));
+  struct Case {
+    const char* field;
+    std::function<std::string(const core::State&)> model_text;
+    const char* field_text;  // afterwards
+    const char* model;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"chat_field", [](const core::State& s) { return s.current_message; }, "x", "x", {"ab"}},
+      {"login_password_field",
+       [](const core::State& s) { return s.auth.password; },
+       "ab",
+       "ab",
+       {}},
+  };
+  for (const auto& c : cases) {
+    start(std::nullopt);
+    auto [sender, receiver] = core::make_packet_queue();
+    const bool chat = std::string_view(c.field) == "chat_field";
+    if (chat) {
+      namespace server = protocol::server;
+      shell_->dispatch(core::msg::ConnMessage{core::conn_event::SenderReady{sender}});
+      shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{
+          server::ServerData{.name = "s", .channels = {{1, "one"}}, .members = {}}}});
+      shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{server::LoginSuccess{}}});
+    } else {
+      shell_->dispatch(core::msg::AuthMessage{core::login_message::UsernameChanged{"ann"}});
+    }
+    shell_->dispatch(core::msg::FocusNext{});  // renders: the field shown and focused
+    ASSERT_EQ(focused(), input(c.field)) << c.field;
+    QWindow* window = shell_->window().windowHandle();
+    type_key(window, Qt::Key_A, "a");
+    type_key(window, Qt::Key_B, "b");
+    type_key(window, Qt::Key_Return, "\r");
+    type_key(window, Qt::Key_X, "x");
+    EXPECT_EQ(input(c.field)->text().toStdString(), c.field_text) << c.field;
+    EXPECT_EQ(c.model_text(shell_->state()), c.model) << c.field;
+    std::vector<std::string> sent;
+    while (auto packet = receiver.try_receive()) {
+      if (auto* m = std::get_if<protocol::client::Message>(&*packet)) sent.push_back(m->content);
+    }
+    EXPECT_EQ(sent, c.sent) << c.field;
+    shell_.reset();
+  }
+}
+
 TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
   RecordingServer server;
   testing::ScopedEnv host("HOST", server.address());

@@ -28,7 +28,7 @@ TEST_P(ImageScan, FetchesEachUncachedAddressAsOftenAsItOccurs) {
   const auto& c = GetParam();
   ImageCache images;
   for (const auto& address : c.cached)
-    images[address] = testing::image_of("png");
+    images.emplace(address, testing::image_of("png"));
   Task expected;
   for (const auto& address : c.fetched)
     expected.actions.emplace_back(action::FetchImage{address});
@@ -71,7 +71,7 @@ TEST(StoreFetchedImage, NothingLeavesNoTrace) {
   ImageCache images;
   store_fetched_image(images, "u", std::nullopt);
   EXPECT_TRUE(images.empty());
-  images["u"] = testing::image_of("old");
+  images.emplace("u", testing::image_of("old"));
   store_fetched_image(images, "u", std::nullopt);
   EXPECT_EQ(*images.at("u").bytes, "old");
 }
@@ -86,6 +86,29 @@ TEST(StoreFetchedImage, BytesAreFiledUnderTheAddressAndReplaceTheOldPicture) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(*images.at("u").bytes, "second");
   EXPECT_TRUE(first.expired());  // the replaced picture is dropped
+}
+
+// A replaced picture leaves the number of pictures as it was: readers learn of it by the
+// revision and the addresses changed since the one they last saw.
+TEST(ImageCacheChanges, EveryFilingCountsAndNamesItsAddress) {
+  ImageCache images;
+  EXPECT_EQ(images.changed_since(0), std::vector<std::string_view>{});
+  images.emplace("a", testing::image_of("error page"));
+  images.emplace("b", testing::image_of("b"));
+  const auto seen = images.revision();
+  const auto same = images.at("b");
+  images.emplace("b", same);  // the same bytes again: no change
+  EXPECT_EQ(images.revision(), seen);
+  images.emplace("a", testing::image_of("picture"));  // replaced: the size stays 2
+  EXPECT_EQ(images.size(), 2u);
+  EXPECT_GT(images.revision(), seen);
+  EXPECT_EQ(images.changed_since(seen), std::vector<std::string_view>{"a"});
+  EXPECT_EQ(images.changed_since(images.revision()), std::vector<std::string_view>{});
+
+  for (std::size_t i = 0; i < ImageCache::change_log_length; ++i)
+    images.emplace("c", testing::image_of(std::to_string(i)));
+  EXPECT_EQ(images.changed_since(seen), std::nullopt);  // too long ago: anything may have changed
+  EXPECT_EQ(images.changed_since(images.revision() - 1), std::vector<std::string_view>{"c"});
 }
 
 }  // namespace

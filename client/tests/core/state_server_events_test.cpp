@@ -66,7 +66,7 @@ TEST_F(ServerEvents, MembersAreReplacedAndWrittenFourLinesEach) {
 
 TEST_F(ServerEvents, NewMessageIsStoredAnywhereAndFetchesUncachedImages) {
   state.current_channel = 1;
-  state.images["cached"] = testing::image_of("png");
+  state.images.emplace("cached", testing::image_of("png"));
   const Task task = state.handle_server_packet(
       new_message({.channel_id = 42, .content = "<image:a> <image:cached> <image:a>"}));
   EXPECT_EQ(task, (Task{{action::FetchImage{"a"}, action::FetchImage{"a"}}}));

@@ -108,6 +108,43 @@ TEST_F(ProgramTest, AnActionThatReadsTheViewSeesTheStateItCameFrom) {
                                            "update 2", "update 3"}));
 }
 
+// Logs the events it receives: a stand-in for the widget that user input is aimed at.
+class Receiver : public QObject {
+ public:
+  explicit Receiver(std::vector<std::string>& log) : log_(log) {}
+  bool event(QEvent* e) override {
+    log_.push_back("event " + std::to_string(e->type()));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// User input that arrives while the view is behind the model has the view brought in line
+// before it is delivered, so no widget reacts from an older state; other events, and input
+// while the view is in line, render nothing.
+TEST_F(ProgramTest, UserInputWhileTheViewIsBehindRendersFirst) {
+  turn_event_loop();  // the application whose filters the program joins
+  TestProgram gated{hooks(), std::chrono::milliseconds{0}};
+  Receiver receiver(log);
+  const auto key = std::to_string(QEvent::KeyPress);
+  gated.dispatch(5);
+  QEvent press(QEvent::KeyPress);  // the gate looks at the type alone (a QKeyEvent would need a
+                                   // GUI application)
+  QCoreApplication::sendEvent(&receiver, &press);
+  QEvent other(QEvent::User);
+  gated.dispatch(6);
+  QCoreApplication::sendEvent(&receiver, &other);
+  QCoreApplication::sendEvent(&receiver, &press);
+  QCoreApplication::sendEvent(&receiver, &press);  // in line by now: no render
+  EXPECT_EQ(log, (std::vector<std::string>{"update 5", "render", "event " + key, "update 6",
+                                           "event " + std::to_string(QEvent::User), "render",
+                                           "event " + key, "event " + key}));
+  turn_event_loop();  // the renders posted for 5 and 6 find nothing left to do
+  EXPECT_EQ(renders(), 2);
+}
+
 TEST_F(ProgramTest, StartShowsTheFirstViewBeforeTheStartUpActionsAndThenSubscribes) {
   wanted = {"keys"};
   program.start({});

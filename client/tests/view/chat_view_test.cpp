@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <cstdlib>
 
 #include "view/button_delegate.hpp"
 #include "view/chat_view.hpp"
@@ -128,22 +132,111 @@ TEST_F(ChatViewTest, MembersReactToNothing) {
   EXPECT_TRUE(messages.empty());
 }
 
-// Every entry of the channel bar has one height, marked or not, the "+" too, so nothing jumps
-// when the mark moves; entries stand 10 apart.
-TEST_F(ChatViewTest, EveryChannelEntryHasOneHeight) {
+// Every name entry of the channel bar has one height, marked or not, so nothing jumps when the
+// mark moves; the "+" is one line of its size-20 text with no padding. Entries stand 10 apart.
+TEST_F(ChatViewTest, ChannelEntriesHaveTheirHeightsAndStandTenApart) {
   state.channels = {{1, "one"}, {2, "two"}};
   for (const std::int64_t current : {1, 2}) {
     state.current_channel = current;
     render();
     auto& bar = channel_bar();
     for (int row = 0; row < 3; ++row) {
-      EXPECT_EQ(entry(bar, row).height(), side_entry_height()) << row;
+      EXPECT_EQ(entry(bar, row).height(), row < 2 ? side_entry_height() : add_entry_height())
+          << row;
       if (row > 0) {
         EXPECT_EQ(entry(bar, row).top() - entry(bar, row - 1).bottom() - 1, 10);
       }
     }
   }
   EXPECT_EQ(side_entry_height(), 31);  // one line of 16 px text at 1.3, padding 5 and 5
+  EXPECT_EQ(add_entry_height(), 26);   // 20 x 1.3, padding 0
+}
+
+// The leftmost and rightmost columns of an entry in which its text shows (pixels far from the
+// button's face, away from its border), relative to the entry's left edge.
+std::pair<int, int> text_columns(QListView& list, int row) {
+  QImage pixels(list.size(), QImage::Format_ARGB32);
+  list.render(&pixels);
+  const QRect box = list.visualRect(list.model()->index(row, 0)).translated(list.viewport()->pos());
+  const int face = qGray(pixels.pixel(box.left() + 4, box.center().y()));
+  int left = -1;
+  int right = -1;
+  for (int x = box.left() + 3; x <= box.right() - 3; ++x) {
+    for (int y = box.top() + 3; y <= box.bottom() - 3; ++y) {
+      if (std::abs(qGray(pixels.pixel(x, y)) - face) > 40) {
+        if (left < 0) left = x - box.left();
+        right = x - box.left();
+        break;
+      }
+    }
+  }
+  return {left, right};
+}
+
+// A name starts at the button's left padding, as a button's content does; the "+" alone is
+// centred. With more entries than fit, the scroll bar lies over the right padding: entries keep
+// their 120 and the list its 140.
+TEST_F(ChatViewTest, NamesStartAtThePaddingThePlusIsCentredAndTheBarTakesNoWidth) {
+  for (const int count : {2, 60}) {  // without and with a scroll bar
+    state.channels.clear();
+    state.members.clear();
+    for (int i = 0; i < count; ++i) {
+      state.channels.push_back({100 + i, "Hi"});
+      state.members.push_back({i, "Hi"});
+    }
+    state.current_channel = 0;
+    render();
+    for (auto* list : {&channel_bar(), &member_list()}) {
+      EXPECT_EQ(list->width(), 140) << count;
+      EXPECT_EQ(entry(*list, 0).width(), 120) << count;
+      const auto [left, right] = text_columns(*list, 0);
+      EXPECT_GE(left, 10) << count;  // the padding, and at most a glyph's side bearing
+      EXPECT_LE(left, 12) << count;
+      const bool scrolls = count == 60;
+      EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, scrolls) << count;
+      bool shown = false;
+      for (auto* b : list->findChildren<QScrollBar*>()) {
+        if (b->isVisible()) {
+          shown = true;
+          EXPECT_EQ(b->geometry(), QRect(130, 0, 10, list->height())) << count;
+        }
+      }
+      EXPECT_EQ(shown, scrolls) << count;
+    }
+    auto& bar = channel_bar();
+    bar.scrollToBottom();
+    const int plus = bar.model()->rowCount() - 1;
+    const auto [left, right] = text_columns(bar, plus);
+    EXPECT_LE(std::abs((left + right) / 2 - 60), 1) << count;  // centred in 120
+  }
+}
+
+// An elided name shows its whole text as a tooltip and to screen readers; a name that fits has
+// no tooltip.
+TEST_F(ChatViewTest, ElidedNamesShowTheirWholeTextAsATooltip) {
+  const std::string whole = "a channel name much too long for the bar";
+  const std::string member = "a member whose name is longer still";
+  state.channels = {{1, whole}, {2, "short"}};
+  state.members = {{1, member}};
+  render();
+  const struct {
+    QListView* list;
+    int row;
+    const char* tooltip;
+  } cases[] = {{&channel_bar(), 1, ""},  // first: a tooltip once shown fades out slowly
+               {&channel_bar(), 0, whole.c_str()},
+               {&member_list(), 0, member.c_str()}};
+  for (const auto& c : cases) {
+    const QModelIndex index = c.list->model()->index(c.row, 0);
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(),
+              index.data().toString().toStdString());
+    const QPoint at = c.list->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, c.list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(c.list->viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : "", c.tooltip) << c.row;
+  }
+  EXPECT_EQ(channel_bar().model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+            QString::fromStdString(whole));
 }
 
 // Names of any length leave both lists at 140: what does not fit is elided, and a huge name is

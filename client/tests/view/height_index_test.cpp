@@ -14,6 +14,7 @@ namespace {
 struct Reference {
   std::vector<int> heights;
   std::vector<bool> measured;
+  std::vector<std::size_t> keys;
 
   std::int64_t top(std::size_t index) const {
     std::int64_t y = 0;
@@ -30,6 +31,7 @@ void expect_same(const HeightIndex& index, const Reference& reference, std::mt19
     const std::size_t i = random() % reference.heights.size();
     ASSERT_EQ(index.height(i), reference.heights[i]) << i;
     ASSERT_EQ(index.measured(i), reference.measured[i]) << i;
+    ASSERT_EQ(index.key(i), reference.keys[i]) << i;  // keys travel with their rows
     const std::int64_t top = reference.top(i);
     ASSERT_EQ(index.top(i), top) << i;
     // Every height inside the row's span finds the row.
@@ -61,18 +63,21 @@ TEST_P(HeightIndexTest, AgreesWithAPlainList) {
   const auto height = [&] { return 1 + static_cast<int>(random() % 90); };
   for (int i = 0; i < c.appends; ++i) {
     const int h = height();
-    index.push_back(h, i % 3 == 0);
+    index.push_back(h, i % 3 == 0, reference.keys.size());
     reference.heights.push_back(h);
     reference.measured.push_back(i % 3 == 0);
+    reference.keys.push_back(reference.keys.size());
   }
   for (int i = 0; i < c.inserts; ++i) {
     const std::size_t at = static_cast<int>(random() % 4) < c.front_share
                                ? 0
                                : random() % (reference.heights.size() + 1);
     const int h = height();
-    index.insert(at, h, false);
-    reference.heights.insert(reference.heights.begin() + static_cast<std::ptrdiff_t>(at), h);
-    reference.measured.insert(reference.measured.begin() + static_cast<std::ptrdiff_t>(at), false);
+    const auto offset = static_cast<std::ptrdiff_t>(at);
+    index.insert(at, h, false, reference.keys.size());
+    reference.heights.insert(reference.heights.begin() + offset, h);
+    reference.measured.insert(reference.measured.begin() + offset, false);
+    reference.keys.insert(reference.keys.begin() + offset, reference.keys.size());
   }
   expect_same(index, reference, random);
   for (int i = 0; i < 200; ++i) {  // measuring changes heights in place
@@ -97,12 +102,18 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HeightIndexTest,
 
 TEST(HeightIndex, AssignStartsEveryRowAsAnEstimate) {
   HeightIndex index;
-  index.assign(3000, 60);
+  std::vector<std::size_t> keys(3000);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = 10 * i;
+  index.assign(keys, 60);
   EXPECT_EQ(index.total(), 180'000);
   EXPECT_FALSE(index.measured(2999));
+  EXPECT_EQ(index.key(2999), 29'990u);
   EXPECT_EQ(index.row_at(60 * 2000 + 59), 2000u);
-  index.insert(1500, 10, true);
+  index.insert(1500, 10, true, 7);
   EXPECT_EQ(index.top(1501), 60 * 1500 + 10);
+  EXPECT_EQ(index.key(1500), 7u);
+  EXPECT_EQ(index.key(1501), 15'000u);
   index.clear();
   EXPECT_TRUE(index.empty());
   EXPECT_EQ(index.total(), 0);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QCursor>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <functional>
 
 #include "core/message_history.hpp"
 #include "support/sample_pictures.hpp"
@@ -136,6 +142,148 @@ TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
   EXPECT_GT(view.content_height(), 200);
   view.show_messages(nullptr, 3, images);  // a channel without messages: empty
   EXPECT_EQ(view.content_height(), 0);
+}
+
+// Scrolls from the first message to the last, so that every row comes into sight and is
+// measured.
+void visit_all(HistoryView& view) {
+  auto* bar = view.verticalScrollBar();
+  bar->setValue(0);
+  for (int guard = 0; guard < 10'000 && bar->value() < bar->maximum(); ++guard)
+    bar->setValue(bar->value() + view.viewport()->height() / 2);
+}
+
+std::string tall_content(int i) {
+  return "older " + std::to_string(i) + "\nsecond line\nthird line\nfourth line\nfifth line";
+}
+
+// A history arriving newest first puts older messages in front of the ones shown. Until the next
+// render the view keeps to what it took in: a scroll, a resize or a paint in between measures
+// and paints the rows it has, and after the render every row holds its own message's height,
+// as a fresh view's does.
+TEST_F(HistoryViewTest, OlderMessagesInFrontAndTheViewDisturbedBeforeTheRender) {
+  const struct {
+    const char* name;
+    std::function<void(HistoryView&)> disturb;
+  } cases[] = {
+      {"scroll", [](HistoryView& v) { v.verticalScrollBar()->setValue(0); }},
+      {"resize", [](HistoryView& v) { v.resize(500, 350); }},
+      {"paint", [](HistoryView& v) { v.viewport()->repaint(); }},
+  };
+  for (const auto& c : cases) {
+    core::MessageHistory store;
+    HistoryView shown;
+    shown.resize(600, 400);
+    shown.show();
+    for (int i = 0; i < 30; ++i)
+      store.push(chat_message({.minute = 100 + i, .content = "short " + std::to_string(i)}));
+    shown.show_messages(store.get(1), 1, images);
+    for (int i = 0; i < 30; ++i)
+      store.push(chat_message({.minute = i, .content = tall_content(i)}));  // not rendered yet
+    c.disturb(shown);
+    for (std::size_t row = 0; row < 30; ++row) {  // the rows still show what was rendered
+      ASSERT_NE(shown.message_at(row), nullptr) << c.name;
+      EXPECT_EQ(shown.message_at(row)->content, "short " + std::to_string(row)) << c.name;
+    }
+    shown.show_messages(store.get(1), 1, images);
+
+    HistoryView fresh;
+    fresh.resize(shown.size());
+    fresh.show();
+    fresh.show_messages(store.get(1), 1, images);
+    visit_all(shown);
+    visit_all(fresh);
+    EXPECT_EQ(shown.content_height(), fresh.content_height()) << c.name;
+    for (std::size_t row = 0; row < 60; ++row) {
+      EXPECT_EQ(shown.row_rect(row).height(), fresh.row_rect(row).height()) << c.name << row;
+      EXPECT_EQ(shown.message_at(row), fresh.message_at(row)) << c.name << row;
+    }
+  }
+}
+
+// A picture filed again under an address the cache already holds (an error page first, the
+// picture on a second download) leaves the number of pictures as it was; the message naming it
+// is measured again all the same.
+TEST_F(HistoryViewTest, APictureReplacedUnderItsAddressRemeasuresItsMessage) {
+  history.push(
+      chat_message({.minute = 1, .content = "<image:http://p/a.png><image:http://p/a.png>"}));
+  images.emplace("http://p/a.png", testing::image_of("<html>not found</html>"));
+  show();
+  EXPECT_EQ(view.content_height(), 40);             // 8 + 19.5 + 4 + nothing drawable + 8
+  images.emplace("http://p/a.png", png(400, 300));  // shown 200 wide: 150 high
+  show();
+  EXPECT_EQ(view.content_height(), 190);  // 8 + 19.5 + 4 + 150 + 8
+}
+
+// A picture and older messages in front of the one naming it, taken in by one render: the
+// namer is found in its row after the new rows are in, and measured with its picture.
+TEST_F(HistoryViewTest, APictureArrivingWithOlderMessagesInFrontRemeasuresItsNamer) {
+  history.push(chat_message({.minute = 100, .content = "look <image:http://p/1.png>"}));
+  show();
+  for (int i = 0; i < 30; ++i)
+    history.push(chat_message({.minute = i, .content = "older"}));
+  images.emplace("http://p/1.png", png(400, 300));  // 150 high where the placeholder stood
+  show();
+  HistoryView fresh;
+  fresh.resize(view.size());
+  fresh.show();
+  fresh.show_messages(history.get(1), 1, images);
+  EXPECT_EQ(view.row_rect(30).height(), fresh.row_rect(30).height());
+  EXPECT_EQ(view.content_height(), fresh.content_height());
+}
+
+// The bar's ends are the content's ends, however far the estimates were off: at its top the
+// first message stands at the top, at its bottom the last one at the bottom.
+TEST_F(HistoryViewTest, TheScrollBarsEndsShowTheFirstAndTheLastMessage) {
+  for (int i = 0; i < 200; ++i)
+    history.push(chat_message({.minute = i, .content = tall_content(i)}));  // 5 lines, not 1
+  show();
+  bar().setValue(0);  // dragged to the top
+  EXPECT_EQ(bar().value(), 0);
+  EXPECT_EQ(view.rows_in_sight().first, 0u);
+  EXPECT_EQ(view.row_rect(0).top(), 0);
+  bar().setValue(bar().maximum());  // and back to the bottom
+  EXPECT_EQ(from_end(), 0);
+  EXPECT_EQ(view.rows_in_sight().second, 200u);
+  EXPECT_EQ(view.row_rect(199).bottom() + 1, view.viewport()->height());
+}
+
+// The wheel scrolls content pixels; rows measured as they come into sight grow above the row
+// under the pointer, which stays where it was plus the wheel's distance.
+TEST_F(HistoryViewTest, TheRowUnderThePointerFollowsTheWheelExactly) {
+  for (int i = 0; i < 200; ++i)
+    history.push(chat_message({.minute = i, .content = tall_content(i)}));
+  show();
+  const QPoint pointer(100, 200);  // in the viewport
+  QCursor::setPos(view.viewport()->mapToGlobal(pointer));
+  for (int notch = 0; notch < 5; ++notch) {
+    std::size_t row = view.rows_in_sight().first;
+    while (view.row_rect(row).bottom() < pointer.y())
+      ++row;
+    const int before = view.row_rect(row).top();
+    QWheelEvent wheel(QPointF(pointer), view.viewport()->mapToGlobal(QPointF(pointer)), {},
+                      {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_EQ(view.row_rect(row).top(), before + 3 * 20) << notch;  // three lines of 20
+  }
+}
+
+// An author elided to keep the time in sight shows the whole name as a tooltip over the header.
+TEST_F(HistoryViewTest, AnElidedAuthorShowsTheWholeNameAsATooltip) {
+  const std::string author(120, 'n');
+  history.push(chat_message({.minute = 1, .author = "ann"}));
+  history.push(chat_message({.minute = 2, .author = author}));
+  show();
+  const struct {
+    std::size_t row;
+    std::string tooltip;
+  } cases[] = {{0, ""}, {1, author}};  // a tooltip once shown fades out slowly: the empty first
+  for (const auto& c : cases) {
+    const QPoint at = view.row_rect(c.row).topLeft() + QPoint(40, 14);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : "", c.tooltip) << c.row;
+  }
 }
 
 }  // namespace

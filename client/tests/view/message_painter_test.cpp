@@ -31,15 +31,14 @@ class MessagePainterTest : public ::testing::Test {
   }
 
   MessagePainter painter;
-  core::ImageCache images;
+  core::ImageCache::Map images;
   PictureCache pictures;
 };
 
-// The header alone is 8 + 20 (1.3 x 15, rounded up) + 8; a body adds the spacing 4 and 19.5 per
-// line.
-constexpr int header_only = 36;
+// The header alone is 8 + 19.5 (1.3 x 15) + 8; a body adds the spacing 4 and 19.5 per line. The
+// sum is rounded up once: a message of one line is 59 high, not 60.
 int with_body_lines(int lines) {
-  return header_only + 4 + static_cast<int>(std::ceil(lines * 19.5));
+  return static_cast<int>(std::ceil(8 + 19.5 + 4 + lines * 19.5 + 8));
 }
 
 TEST_F(MessagePainterTest, EachLineBreakStartsALineAndEmptyLinesStay) {
@@ -47,7 +46,7 @@ TEST_F(MessagePainterTest, EachLineBreakStartsALineAndEmptyLinesStay) {
     const char* content;
     int lines;
   } cases[] = {
-      {"line one", 1},
+      {"line one", 1},  // 59
       {"line one\nline two", 2},
       {"line one\nline two\n\nline four", 4},  // the empty line stays
       {"one\r\ntwo", 2},                       // CR LF is one break
@@ -57,6 +56,7 @@ TEST_F(MessagePainterTest, EachLineBreakStartsALineAndEmptyLinesStay) {
   for (const auto& c : cases) {
     EXPECT_EQ(height(c.content), with_body_lines(c.lines)) << c.content;
   }
+  EXPECT_EQ(height("line one"), 59);  // 8 + 19.5 + 4 + 19.5 + 8
 }
 
 TEST_F(MessagePainterTest, LineBreaksGiveMoreLinesThanTheSameTextWithoutThem) {

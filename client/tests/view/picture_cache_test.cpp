@@ -173,7 +173,8 @@ TEST(PictureCache, PicturesDeclaringTooManyPixelsAreDrawnAsNothing) {
 
 TEST(PictureCache, PruningKeepsPicturesStillInUse) {
   PictureCache cache;
-  core::ImageCache images{{"a", png(10, 10)}};
+  core::ImageCache images;
+  images.emplace("a", png(10, 10));
   const auto gone = png(20, 20);
   cache.picture(images.at("a"));
   cache.picture(gone);

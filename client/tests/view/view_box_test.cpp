@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +113,23 @@ TEST_F(ViewBox, ButtonsShrinkToTheirLabelWithPaddingTenAndFive) {
     const int label = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
     EXPECT_EQ(button->width(), label + 20) << c.label;  // no 80 px minimum
     EXPECT_EQ(button->height(), 31) << c.label;
+  }
+}
+
+// Titles of size 24 take a line of 1.3 x 24 (31.2, in whole pixels 32), as all text does.
+TEST_F(ViewBox, TitlesTakeALineOfOnePointThreeTimesTheirSize) {
+  core::State login;
+  core::State dialog;
+  dialog.modal = core::CreateChannelModal{};
+  for (const core::State* state : {&login, &dialog}) {
+    show(*state);
+    int titles = 0;
+    for (auto* label : view->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->font().pixelSize() != 24) continue;
+      ++titles;
+      EXPECT_EQ(label->height(), 32) << label->text().toStdString();
+    }
+    EXPECT_EQ(titles, 1);
   }
 }
 
