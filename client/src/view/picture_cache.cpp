@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QThreadPool>
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -20,29 +20,35 @@ QString placeholder_source() {
   return QFileInfo::exists(file) ? file : QStringLiteral(":/assets/loading_image.png");
 }
 
-// Reads `bytes` as a picture at `size` in device pixels.
+// Reads `bytes` as a picture of at most `size` device pixels. A header may understate the
+// picture (an icon directory saying 16 x 16 over a PNG of 5600 x 5600): whatever the reader
+// brings, nothing larger than `size` is kept, and the full picture goes at once.
 QImage decode(const std::string& bytes, QSize size) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  if (reader.size() != size) reader.setScaledSize(size);
-  return reader.read();  // null when the bytes are no picture
+  reader.setScaledSize(size);
+  QImage image = reader.read();  // null when the bytes are no picture
+  if (image.width() > size.width() || image.height() > size.height())
+    image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return image;
 }
 
-// Scaled down to `width` when wider, else as it is; proportions kept.
-QSize fit_width(QSize size, int width) {
+// `size` fitted inside `box`, proportions kept; never enlarged, never below one pixel.
+QSize fit(QSize size, QSize box) {
   if (!size.isValid() || size.isEmpty()) return {};
-  if (size.width() <= width) return size;
-  return {width, std::max(1, size.height() * width / size.width())};
+  if (size.width() <= box.width() && size.height() <= box.height()) return size;
+  const qint64 w = size.width(), h = size.height();
+  if (w * box.height() >= h * box.width())  // the width decides
+    return {box.width(), static_cast<int>(std::max<qint64>(1, h * box.width() / w))};
+  return {static_cast<int>(std::max<qint64>(1, w * box.height() / h)), box.height()};
 }
 
 // The pixels needed to draw `natural` at the logical `shown` size on a display of `ratio`: more
 // than the picture has gains nothing.
 QSize device_size(QSize natural, QSize shown, qreal ratio) {
-  const QSize wanted = (QSizeF(shown) * ratio).toSize();
-  if (wanted.width() >= natural.width() || wanted.height() >= natural.height()) return natural;
-  return wanted.expandedTo({1, 1});
+  return fit(natural, (QSizeF(shown) * ratio).toSize().expandedTo({1, 1}));
 }
 
 // The size the header declares; empty when it is none or larger than `max_picture_pixels`.
@@ -57,11 +63,12 @@ QSize header_size(const std::string& bytes) {
 
 }  // namespace
 
-// Where worker threads leave decoded pictures for the GUI thread. The cache holds it; workers hold
-// only a weak reference, so a cache that is gone simply receives nothing.
+// Where the decoding threads leave pictures for the GUI thread. The cache holds it; decodings
+// hold only a weak reference, so a cache that is gone simply receives nothing.
 struct PictureCache::Mailbox {
   struct Decoded {
-    std::shared_ptr<const std::string> bytes;
+    const void* id;
+    std::weak_ptr<const std::string> bytes;  // tells a reused id from its picture
     qreal ratio;
     QImage image;
   };
@@ -71,9 +78,24 @@ struct PictureCache::Mailbox {
   std::function<void()> callback;
 };
 
-PictureCache::PictureCache() : mailbox_(std::make_shared<Mailbox>()) {}
+namespace {
 
-PictureCache::~PictureCache() = default;
+// Whether two weak references name the same bytes (an address may be reused once they go).
+bool same_bytes(const std::weak_ptr<const std::string>& a,
+                const std::weak_ptr<const std::string>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
+PictureCache::PictureCache() : mailbox_(std::make_shared<Mailbox>()) {
+  pool_.setMaxThreadCount(decoding_threads);
+}
+
+PictureCache::~PictureCache() {
+  pool_.clear();
+  pool_.waitForDone();
+}
 
 void PictureCache::on_decoded(std::function<void()> callback) {
   mailbox_->callback = std::move(callback);
@@ -81,13 +103,26 @@ void PictureCache::on_decoded(std::function<void()> callback) {
 
 PictureCache::Entry& PictureCache::entry(const core::ImageHandle& handle) {
   auto it = entries_.find(handle.id());
+  if (it != entries_.end() && it->second.bytes.lock() != handle.bytes) {
+    entries_.erase(it);  // bytes dropped, and their address taken by another picture's
+    it = entries_.end();
+  }
   if (it == entries_.end()) {
+    if (entries_.size() >= std::max<std::size_t>(64, 2 * swept_at_)) forget_dropped();
     const QSize natural = header_size(*handle.bytes);
-    Entry entry{handle.bytes, natural, fit_width(natural, picture_width), 0, std::nullopt};
+    Entry entry{handle.bytes, natural, fit(natural, {picture_width, picture_max_height}), 0,
+                std::nullopt};
     if (entry.size.isEmpty()) entry.image = QImage();  // no picture: nothing to decode
     it = entries_.emplace(handle.id(), std::move(entry)).first;
   }
   return it->second;
+}
+
+// Pictures whose bytes the image cache dropped; run whenever the entries have doubled, so it
+// costs O(1) per picture.
+void PictureCache::forget_dropped() {
+  std::erase_if(entries_, [](const auto& entry) { return entry.second.bytes.expired(); });
+  swept_at_ = entries_.size();
 }
 
 QSize PictureCache::size(const core::ImageHandle& handle) {
@@ -96,14 +131,17 @@ QSize PictureCache::size(const core::ImageHandle& handle) {
 
 void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   entry.ratio = ratio;
-  QThreadPool::globalInstance()->start([bytes = entry.bytes, ratio,
-                                        size = device_size(entry.natural, entry.size, ratio),
-                                        weak = std::weak_ptr<Mailbox>(mailbox_)] {
-    QImage image = decode(*bytes, size);
+  // The decoding holds the bytes only while it runs: bytes dropped before their turn are not
+  // decoded at all.
+  pool_.start([bytes = entry.bytes, ratio, size = device_size(entry.natural, entry.size, ratio),
+               weak = std::weak_ptr<Mailbox>(mailbox_)] {
+    const auto held = bytes.lock();
+    if (!held) return;
+    QImage image = decode(*held, size);
     const auto mailbox = weak.lock();
     if (!mailbox) return;
     std::lock_guard lock(mailbox->mutex);
-    mailbox->decoded.push_back({bytes, ratio, std::move(image)});
+    mailbox->decoded.push_back({held.get(), bytes, ratio, std::move(image)});
     if (std::exchange(mailbox->collection_posted, true)) return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -113,9 +151,7 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
         Qt::QueuedConnection);
   });
 }
-
-PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,
-                                            qreal device_pixel_ratio) {
+PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle, qreal device_pixel_ratio) {
   Entry& found = entry(handle);
   if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
     start_decoding(found, device_pixel_ratio);
@@ -132,11 +168,10 @@ void PictureCache::take_decoded() {
     mailbox_->collection_posted = false;
   }
   for (auto& result : arrived) {
-    const auto it = entries_.find(result.bytes.get());
-    // The same bytes: an entry pruned meanwhile cannot have lent its id to another picture,
-    // since the result itself kept those bytes alive. A result for a ratio no longer wanted
-    // only fills a gap; it never replaces the picture at the wanted ratio.
-    if (it == entries_.end() || it->second.bytes != result.bytes) continue;
+    const auto it = entries_.find(result.id);
+    // Only for the same bytes: an id may have gone to another picture meanwhile. A result for a
+    // ratio no longer wanted only fills a gap; it never replaces the picture at the wanted ratio.
+    if (it == entries_.end() || !same_bytes(it->second.bytes, result.bytes)) continue;
     Entry& entry = it->second;
     if (result.ratio == entry.ratio || !entry.image) entry.image = std::move(result.image);
   }
@@ -146,7 +181,7 @@ QSize PictureCache::placeholder_size() {
   if (!placeholder_natural_) {
     placeholder_natural_ = QImageReader(placeholder_source()).size();
   }
-  return fit_width(*placeholder_natural_, placeholder_width);
+  return fit(*placeholder_natural_, {placeholder_width, picture_max_height});
 }
 
 PictureCache::Picture PictureCache::placeholder(qreal device_pixel_ratio) {
@@ -162,11 +197,20 @@ PictureCache::Picture PictureCache::placeholder(qreal device_pixel_ratio) {
 }
 
 void PictureCache::prune(const core::ImageCache& images) {
+  forget_dropped();
   if (entries_.size() <= images.size()) return;
   std::unordered_set<const void*> live;
   for (const auto& [url, handle] : images)
     live.insert(handle.id());
   std::erase_if(entries_, [&](const auto& entry) { return !live.contains(entry.first); });
+}
+
+std::size_t PictureCache::pixel_bytes() const {
+  std::size_t bytes = placeholder_ ? static_cast<std::size_t>(placeholder_->sizeInBytes()) : 0;
+  for (const auto& [id, entry] : entries_) {
+    if (entry.image) bytes += static_cast<std::size_t>(entry.image->sizeInBytes());
+  }
+  return bytes;
 }
 
 }  // namespace client::view

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,24 +13,32 @@
 
 namespace client::view {
 
-// Widest a picture is ever shown.
+// Widest and tallest a picture is ever shown: a picture keeps its proportions and is fitted
+// inside this box, so a 1 x 64 000 000 picture is one pixel wide and as tall as the box.
 inline constexpr int picture_width = 200;
+inline constexpr int picture_max_height = 600;
 inline constexpr int placeholder_width = 20;
 // A picture that declares more pixels than this in its header is drawn as nothing, undecoded:
 // a few bytes of JPEG can declare 30000 x 30000, which costs gigabytes while decoding even at a
 // small scale.
 inline constexpr qint64 max_picture_pixels = 64'000'000;
+// Pictures decoded at once, on the cache's own threads.
+inline constexpr int decoding_threads = 2;
 
 // Shown while a picture is downloading; relative to the working directory.
 inline constexpr const char* placeholder_path = "assets/loading_image.png";
 
 // Pictures for the history, each decoded once per downloaded handle, and the placeholder shown
 // while a download is under way. A picture's size is read from its header at once, so layout
-// never waits; its pixels are decoded on a worker thread, at the size they are shown at in device
-// pixels (twice the logical size on a display scaled by 2, never more than the picture has) and
-// within Qt's allocation limit, so a huge or hostile picture never stalls the interface and a
-// scaled display stays sharp. Bytes that do not decode, and pictures beyond `max_picture_pixels`,
-// are drawn as nothing.
+// never waits; its pixels are decoded on a pool of the cache's own (`decoding_threads` at once,
+// the rest wait their turn; never Qt's global pool, which painting itself uses, so a painter
+// never waits behind a decoding), at the size they are shown at in device pixels (twice the
+// logical size on a display scaled by 2, never more than the picture has) and within Qt's
+// allocation limit. Whatever a header claims, the pixels kept never exceed the shown box: a
+// picture larger than its header said is scaled down at once and the full one dropped. The
+// cache holds the downloaded bytes only weakly: a picture dropped from the image cache frees its
+// bytes at once, and its pixels go at the next prune or when the cache grows. Bytes that do not
+// decode, and pictures beyond `max_picture_pixels`, are drawn as nothing.
 class PictureCache {
  public:
   struct Picture {
@@ -38,6 +47,8 @@ class PictureCache {
   };
 
   PictureCache();
+  // Drops the decodings that have not started and waits for those under way (at most
+  // `decoding_threads`).
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -62,24 +73,33 @@ class PictureCache {
   // Forgets pictures whose handles are no longer in `images`.
   void prune(const core::ImageCache& images);
 
+  // The cache's own accounting: bytes of decoded pixels kept (placeholder included), pictures
+  // known, and the pool that decodes them.
+  std::size_t pixel_bytes() const;
+  std::size_t pictures() const { return entries_.size(); }
+  QThreadPool& decoding_pool() { return pool_; }
+
  private:
   struct Entry {
-    std::shared_ptr<const std::string> bytes;  // keeps the id unique while cached
-    QSize natural;                             // as the header says
-    QSize size;                                // logical, fitted to the shown width
-    qreal ratio = 0;                           // of the latest decoding started; 0: none
-    std::optional<QImage> image;               // set once a decoding has ended
+    std::weak_ptr<const std::string> bytes;  // the image cache owns them
+    QSize natural;                           // as the header says
+    QSize size;                              // logical, fitted to the shown box
+    qreal ratio = 0;                         // of the latest decoding started; 0: none
+    std::optional<QImage> image;             // set once a decoding has ended
   };
   struct Mailbox;
   Entry& entry(const core::ImageHandle& handle);
   void start_decoding(Entry& entry, qreal ratio);
   void take_decoded();
+  void forget_dropped();
 
   std::unordered_map<const void*, Entry> entries_;
+  std::size_t swept_at_ = 0;  // entries after the last sweep of dropped ones
   std::optional<QImage> placeholder_;
   std::optional<QSize> placeholder_natural_;  // from the file's header, read once
   qreal placeholder_ratio_ = 0;
   std::shared_ptr<Mailbox> mailbox_;
+  QThreadPool pool_;
 };
 
 }  // namespace client::view

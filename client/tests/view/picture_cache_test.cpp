@@ -6,6 +6,10 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include "support/sample_pictures.hpp"
 #include "view/picture_cache.hpp"
@@ -169,6 +173,143 @@ TEST(PictureCache, PicturesDeclaringTooManyPixelsAreDrawnAsNothing) {
       EXPECT_EQ(picture.image, nullptr);
     }
   }
+}
+
+// An icon whose directory says `declared` x `declared` over a PNG of `actual` x `actual`.
+core::ImageHandle lying_icon(int declared, int actual) {
+  QImage image(actual, actual, QImage::Format_ARGB32);
+  image.fill(Qt::green);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  QByteArray icon;
+  const auto put16 = [&](int v) {
+    icon.append(static_cast<char>(v & 0xff));
+    icon.append(static_cast<char>((v >> 8) & 0xff));
+  };
+  const auto put32 = [&](qint64 v) {
+    put16(static_cast<int>(v & 0xffff));
+    put16(static_cast<int>((v >> 16) & 0xffff));
+  };
+  put16(0), put16(1), put16(1);  // reserved, type: icon, one image
+  icon.append(static_cast<char>(declared)).append(static_cast<char>(declared));
+  icon.append('\0').append('\0');  // no palette, reserved
+  put16(1), put16(32);             // planes, bits per pixel
+  put32(png.size()), put32(22);    // its bytes, where they start
+  icon.append(png);
+  return {std::make_shared<const std::string>(icon.constData(), icon.size())};
+}
+
+// The 54 bytes of a BMP header declaring `width` x `height` pixels, and no pixels.
+core::ImageHandle bmp_header(qint32 width, qint32 height) {
+  QByteArray bytes;
+  const auto put = [&](qint64 v, int size) {
+    for (int i = 0; i < size; ++i)
+      bytes.append(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  bytes.append("BM");
+  put(54 + qint64{4} * width * height, 4), put(0, 4), put(54, 4);    // file size, reserved, offset
+  put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(32, 2);  // info header
+  put(0, 4), put(0, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  return {std::make_shared<const std::string>(bytes.constData(), bytes.size())};
+}
+
+// What a hostile picture server's bodies cost: whatever the header says, the size shown stays
+// inside 200 x 600 and the pixels kept inside the shown size in device pixels.
+TEST(PictureCache, HostilePicturesCostNoMoreThanTheyShow) {
+  const struct {
+    const char* name;
+    core::ImageHandle handle;
+    QSize shown;
+    bool decodes;
+  } cases[] = {
+      {"icon saying 16 x 16 over 1 000 x 1 000", lying_icon(16, 1000), {16, 16}, true},
+      {"tall picture", png(10, 20'000), {1, 600}, true},
+      {"very tall picture", png(300, 2'000), {90, 600}, true},
+      {"1 x 1 000 000 header", bmp_header(1, 1'000'000), {1, 600}, false},
+      {"wide picture", png(4'000, 1'000), {200, 50}, true},
+  };
+  for (const auto& c : cases) {
+    for (const qreal ratio : {1.0, 2.0}) {
+      PictureCache cache;
+      EXPECT_EQ(cache.size(c.handle), c.shown) << c.name;
+      const QSize device = (QSizeF(c.shown) * ratio).toSize();
+      if (c.decodes) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.picture(c.handle, ratio).image != nullptr; },
+                                    20'000))
+            << c.name;
+        const QSize decoded = cache.picture(c.handle, ratio).image->size();
+        EXPECT_LE(decoded.width(), device.width()) << c.name << " at " << ratio;
+        EXPECT_LE(decoded.height(), device.height()) << c.name << " at " << ratio;
+      } else {
+        cache.picture(c.handle, ratio);
+        cache.decoding_pool().waitForDone();
+        cache.picture(c.handle, ratio);
+      }
+      EXPECT_LE(cache.pixel_bytes(), std::size_t(device.width()) * device.height() * 4)
+          << c.name << " at " << ratio;
+    }
+  }
+}
+
+// Pictures decode on the cache's own pool, a bounded number at a time, so Qt's global pool
+// (which painting uses to scale and convert) is never busy with them, and asking for a picture
+// never waits on a decoding.
+TEST(PictureCache, DecodingUsesItsOwnBoundedPoolAndNeverHoldsUpThePainter) {
+  QThreadPool::globalInstance()->waitForDone();
+  PictureCache cache;
+  ASSERT_EQ(cache.decoding_pool().maxThreadCount(), decoding_threads);
+  // Both decoding threads are taken until the gate opens.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  int blocked = 0;
+  for (int i = 0; i < decoding_threads; ++i) {
+    cache.decoding_pool().start([&] {
+      std::unique_lock lock(mutex);
+      ++blocked;
+      cv.notify_all();
+      cv.wait(lock, [&] { return open; });
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return blocked == decoding_threads; });
+  }
+  std::vector<core::ImageHandle> handles;
+  for (int i = 0; i < 8; ++i)
+    handles.push_back(png(1'000 + i, 1'000));
+  for (const auto& handle : handles) {
+    const auto picture = cache.picture(handle);  // returns at once: no pixels yet
+    EXPECT_EQ(picture.size, QSize(200, 200 * 1'000 / (1'000 + (&handle - handles.data()))));
+    EXPECT_EQ(picture.image, nullptr);
+  }
+  EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+  EXPECT_LE(cache.decoding_pool().activeThreadCount(), decoding_threads);
+  {
+    const std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  for (const auto& handle : handles)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.picture(handle).image != nullptr; }, 20'000));
+}
+
+// A picture dropped from the image cache (replaced under its address, or evicted) frees its
+// bytes at once: the picture cache holds them only weakly.
+TEST(PictureCache, DroppedPicturesFreeTheirBytesAtOnce) {
+  PictureCache cache;
+  core::ImageCache images;
+  images.emplace("a", png(300, 300));
+  const std::weak_ptr<const std::string> first = images.at("a").bytes;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return cache.picture(images.at("a")).image != nullptr; }, 10'000));
+  images.emplace("a", png(100, 100));
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(cache.size(images.at("a")), QSize(100, 100));
+  cache.prune(images);
+  EXPECT_EQ(cache.pictures(), 1u);
 }
 
 TEST(PictureCache, PruningKeepsPicturesStillInUse) {
