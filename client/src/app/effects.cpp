@@ -9,6 +9,7 @@
 
 #include "auth/login_request.hpp"
 #include "base/overloaded.hpp"
+#include "core/console.hpp"
 #include "http/downloader.hpp"
 #include "runtime/workers.hpp"
 #include "view/view.hpp"
@@ -16,6 +17,7 @@
 namespace client::app {
 
 void exit_now(int status) {
+  core::standard_console().flush();  // every line taken is written first
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -82,10 +84,9 @@ void Effects::perform(core::Action action) {
             });
           },
           [this](core::action::FetchImage& a) {
-            downloader_.get(
-                a.url, [link = link_, url = a.url](std::optional<std::string> bytes) mutable {
-                  link->deliver(core::msg::ImageFetched{std::move(url), std::move(bytes)});
-                });
+            downloader_.get(a.url, [link = link_, url = a.url](core::ImageBytes bytes) mutable {
+              link->deliver(core::msg::ImageFetched{std::move(url), std::move(bytes)});
+            });
           },
           [](core::action::Exit& a) { exit_now(a.status); },
       },

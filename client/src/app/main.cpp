@@ -24,10 +24,11 @@ namespace {
 // Qt ends the process when it cannot start (no display, no platform plugin). Report that the
 // way every other start-up failure is reported, with status 1.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  auto& console = client::core::standard_console();  // whole lines, flushed at once
+  auto& console = client::core::standard_console();  // whole lines, in order
   if (type == QtFatalMsg) {
     console.err(client::core::exact::platform_error_prefix +
                 protocol::debug_quoted(text.toStdString()) + ")");
+    console.flush();
     std::_Exit(1);
   }
   console.err(text.toStdString());

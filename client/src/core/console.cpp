@@ -1,30 +1,24 @@
 #include "core/console.hpp"
 
-#include <iostream>
-#include <string>
+#include <cstdio>
+
+#include "core/queued_console.hpp"
 
 namespace client::core {
 namespace {
 
-void print_line(std::ostream& stream, std::string_view line) {
-  std::string text;
-  text.reserve(line.size() + 1);
-  text.append(line);
-  text.push_back('\n');
-  stream << text << std::flush;
+void write_stream(QueuedConsole::Stream stream, std::string_view text) {
+  std::FILE* file = stream == QueuedConsole::Stream::Out ? stdout : stderr;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
 }
-
-class StandardConsole final : public Console {
- public:
-  void out(std::string_view line) override { print_line(std::cout, line); }
-  void err(std::string_view line) override { print_line(std::cerr, line); }
-};
 
 }  // namespace
 
 Console& standard_console() {
-  static StandardConsole console;  // holds nothing: the streams are the state
-  return console;
+  // Made on first use and never destroyed: the process ends by a quick exit, after a flush.
+  static auto* console = new QueuedConsole(write_stream);
+  return *console;
 }
 
 }  // namespace client::core

@@ -41,6 +41,13 @@ inline constexpr const char* member_prefix = "[client/src/state:117:21] member =
 inline constexpr const char* member_user_id = "    user_id: ";
 inline constexpr const char* member_username = ",\n    username: ";
 inline constexpr const char* member_suffix = ",\n}";
+// Ours, not a reference text: after the member lines of a list too long to write whole.
+inline constexpr const char* members_left_out_prefix = "[";  // + count
+inline constexpr const char* members_left_out_suffix = " more members not written]";
+// Ours: where console lines were left out because the console did not keep up.
+inline constexpr const char* console_left_out_prefix = "[";  // + count
+inline constexpr const char* console_left_out_suffix =
+    " console lines left out: the console did not keep up]";
 inline constexpr const char* platform_error_prefix = "Error: PlatformError(";  // + debug text + ")"
 
 // ---- Why a connection ended (inside "exiting with reason: ...") ----

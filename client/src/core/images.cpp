@@ -13,14 +13,46 @@ const ImageHandle& ImageCache::at(std::string_view address) const {
 }
 
 void ImageCache::emplace(std::string address, ImageHandle handle) {
+  if (!handle.bytes) return;
   auto it = map_.find(address);
-  if (it != map_.end() && it->second.bytes == handle.bytes) return;
+  if (it != map_.end() && it->second.bytes == handle.bytes) {
+    touch(it->first);
+    return;
+  }
   if (it != map_.end()) {
-    it->second = std::move(handle);
+    bytes_ -= it->second.bytes->size();
+    it->second = std::move(handle);  // the old picture goes now, not at the next new address
   } else {
     it = map_.emplace(std::move(address), std::move(handle)).first;
+    const std::string* key = &it->first;
+    places_.emplace(key, recency_.insert(recency_.end(), key));
   }
+  bytes_ += it->second.bytes->size();
   note_change(it->first);
+  touch(it->first);
+  while (bytes_ > max_bytes_ && map_.size() > 1)
+    drop_least_recent();
+}
+
+void ImageCache::touch(std::string_view address) {
+  const auto it = map_.find(address);
+  if (it == map_.end()) return;
+  const auto place = places_.find(&it->first);
+  recency_.splice(recency_.end(), recency_, place->second);
+}
+
+void ImageCache::drop_least_recent() {
+  const auto it = map_.find(*recency_.front());
+  note_change(it->first);
+  erase(it);
+}
+
+void ImageCache::erase(const_iterator it) {
+  const auto place = places_.find(&it->first);
+  recency_.erase(place->second);
+  places_.erase(place);
+  bytes_ -= it->second.bytes->size();
+  map_.erase(it);
 }
 
 void ImageCache::note_change(std::string_view address) {
@@ -60,20 +92,21 @@ std::vector<std::string_view> image_addresses(std::string_view content) {
   return addresses;
 }
 
-Task fetch_missing_images(std::string_view content, const ImageCache& images) {
+Task fetch_missing_images(std::string_view content, ImageCache& images) {
   Task task;
   for (const auto address : image_addresses(content)) {
-    if (!images.contains(address)) {
+    if (images.contains(address)) {
+      images.touch(address);
+    } else {
       task.actions.emplace_back(action::FetchImage{std::string(address)});
     }
   }
   return task;
 }
 
-void store_fetched_image(ImageCache& images, std::string url, std::optional<std::string> bytes) {
+void store_fetched_image(ImageCache& images, std::string url, ImageBytes bytes) {
   if (!bytes) return;
-  images.emplace(std::move(url),
-                 ImageHandle{std::make_shared<const std::string>(std::move(*bytes))});
+  images.emplace(std::move(url), ImageHandle{std::move(bytes)});
 }
 
 }  // namespace client::core

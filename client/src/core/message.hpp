@@ -7,6 +7,7 @@
 
 #include "core/conn_event.hpp"
 #include "core/create_channel_modal.hpp"
+#include "core/images.hpp"
 #include "core/login_form.hpp"
 #include "core/login_outcome.hpp"
 
@@ -36,7 +37,7 @@ struct LoginResult {
 };
 struct ImageFetched {
   std::string url;
-  std::optional<std::string> bytes;  // nothing when the download failed
+  ImageBytes bytes;  // null when the download failed; shared by every request of one download
 };
 struct FocusNext {};
 struct FocusPrevious {};

@@ -1,6 +1,9 @@
 // What the chat server's events do to the State.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/overloaded.hpp"
 #include "core/console.hpp"
@@ -12,12 +15,33 @@
 namespace client::core {
 namespace {
 
+// A member's name as its line shows it: quoted, and cut inside the quotes when long.
+std::string quoted_name(std::string_view name) {
+  const std::string_view shown = utf8_prefix(name, member_name_limit);
+  std::string quoted = protocol::debug_quoted(shown);
+  if (shown.size() < name.size())
+    quoted.insert(quoted.size() - 1, left_out_mark(name.size() - shown.size()));
+  return quoted;
+}
+
 // One member as four console lines: a fixed prefix, then its fields one per line. Tools that
 // read the console match on this exact layout.
 std::string member_lines(const protocol::Member& member) {
   return std::string(exact::member_prefix) + exact::member_user_id +
-         std::to_string(member.user_id) + exact::member_username +
-         protocol::debug_quoted(member.username) + exact::member_suffix;
+         std::to_string(member.user_id) + exact::member_username + quoted_name(member.username) +
+         exact::member_suffix;
+}
+
+// The member lines of one list: the first `member_lines_limit` members, then one line for the
+// rest.
+void write_members(const std::vector<protocol::Member>& members, Console& console) {
+  const std::size_t written = std::min(members.size(), member_lines_limit);
+  for (std::size_t i = 0; i < written; ++i)
+    console.err(member_lines(members[i]));
+  if (written < members.size()) {
+    console.err(exact::members_left_out_prefix + std::to_string(members.size() - written) +
+                exact::members_left_out_suffix);
+  }
 }
 
 }  // namespace
@@ -47,8 +71,7 @@ Task State::handle_server_packet(protocol::ServerPacket&& packet) {
                             switch_channel(p.channels.front().id);
                           channels = std::move(p.channels);
                           members = std::move(p.members);
-                          for (const auto& member : members)
-                            console->err(member_lines(member));
+                          write_members(members, *console);
                           return Task::none();
                         },
                         [this](server::NewMessage& p) {

@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,10 +68,18 @@ bool is_control(char32_t c) {
 
 }  // namespace
 
+std::string left_out_mark(std::size_t bytes) {
+  return "\u2026(" + std::to_string(bytes) + " more bytes)";
+}
+
 std::string escape_controls(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), console_text_limit));
   for (std::size_t pos = 0; pos < text.size();) {
+    if (out.size() >= console_text_limit) {
+      out += left_out_mark(text.size() - pos);
+      break;
+    }
     const auto decoded = decode_at(text, pos);
     if (!decoded) {
       append_hex_escape(out, "\\x", static_cast<unsigned char>(text[pos]));

@@ -12,11 +12,19 @@ bool is_valid_utf8(std::string_view text);
 // Whether the code point has the Unicode White_Space property.
 bool is_unicode_whitespace(char32_t c);
 
+// The most a peer's text gives to one console line, escapes included: a line of 16 MiB of
+// control characters would otherwise print 80 MB.
+inline constexpr std::size_t console_text_limit = 4096;
+
+// What stands for the last `bytes` bytes of a text cut for the console: "…(N more bytes)".
+std::string left_out_mark(std::size_t bytes);
+
 // `text` made safe to print on a terminal: control characters (C0, DEL and C1, U+0080 to
 // U+009F, which holds the 8-bit escape introducers) are written as escapes, the way member lines
 // write them ("\n", "\r", "\t", "\0", else "\u{1b}"); a byte that is not UTF-8 as "\x{9b}".
 // Everything else, quotes and backslashes included, stays as it is, so ordinary text prints
-// unchanged. Apply it to every text from a peer before it goes to the console.
+// unchanged. Once the result holds `console_text_limit` bytes, the rest of `text` is left out and
+// `left_out_mark` says how much. Apply it to every text from a peer before it goes to the console.
 std::string escape_controls(std::string_view text);
 
 // `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.

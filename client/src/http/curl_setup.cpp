@@ -71,6 +71,19 @@ bool set_common_options(CURL* easy, const std::string& url, char* error_text,
 
 // Body bytes into a string, up to its bound. Called from C: no exception may leave it, and
 // running out of memory ends the transfer as failed.
+namespace {
+
+// One allocation of the declared length, instead of a string doubling its way up to a large
+// body: the doublings leave freed blocks behind that the allocator keeps.
+void reserve_declared_length(BodySink& sink) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length > 0 && static_cast<std::size_t>(length) <= sink.max)
+    sink.body.reserve(static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& sink = *static_cast<BodySink*>(user);
   const std::size_t bytes = size * count;
@@ -79,6 +92,7 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
     return 0;  // ends the transfer
   }
   try {
+    if (sink.easy != nullptr && sink.body.empty()) reserve_declared_length(sink);
     sink.body.append(data, bytes);
     return bytes;
   } catch (...) {

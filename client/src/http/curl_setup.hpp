@@ -28,6 +28,7 @@ struct BodySink {
   std::string body;
   std::size_t max = 0;
   bool too_large = false;
+  CURL* easy = nullptr;  // when set, a declared length within `max` is allocated at once
 };
 
 // Whether bytes still move: the time of the last byte either way, checked by libcurl's progress

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -15,7 +16,7 @@ namespace client::http {
 namespace {
 
 // A callback that throws must not end the thread that every other download runs on.
-void deliver(const Downloader::Done& done, std::optional<std::string> body) noexcept {
+void deliver(const Downloader::Done& done, std::shared_ptr<const std::string> body) noexcept {
   try {
     done(std::move(body));
   } catch (...) {
@@ -29,16 +30,23 @@ struct Downloader::Engine {
     std::string address;
     Done done;
   };
-  struct Waiting {
+  // One GET and every request that waits for it: requests for an address already waiting or
+  // under way join it instead of sending another GET.
+  struct Download {
     WebUrl url;
-    Done done;
+    std::uint64_t order = 0;  // when its first request came
+    std::vector<Done> waiters;
+  };
+  // The downloads of one host that wait for a slot, in order, and how many of its run.
+  struct Host {
+    std::deque<std::string> waiting;  // keys into `downloads`
+    std::size_t running = 0;
   };
   struct Transfer {
     Easy easy;
-    std::string host;
+    std::string key;  // its download, in `downloads`
     BodySink sink;
     StallWatch watch;
-    Done done;
   };
 
   DownloadLimits limits;
@@ -46,10 +54,17 @@ struct Downloader::Engine {
   std::mutex mutex;
   std::vector<Request> queued;  // guarded by mutex
   bool stopping = false;        // guarded by mutex
-  // The thread's own: requests waiting for a slot, in order, and the transfers under way.
-  std::deque<Waiting> waiting;
+  // The thread's own. Every download waiting or under way, by its address as requests use it.
+  std::unordered_map<std::string, Download> downloads;
+  std::unordered_map<std::string, Host> hosts;
+  // The hosts that have a download waiting and a slot of their own free, by the order of their
+  // oldest waiting download: the first of them goes next, so a request waits behind older ones
+  // only, and a host at its bound lets later ones for other hosts go first, at a cost that does
+  // not grow with the number waiting.
+  std::set<std::pair<std::uint64_t, std::string>> ready;
+  std::uint64_t next_order = 0;
+  std::size_t requests = 0;  // held in `downloads`, waiters of all of them
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
-  std::unordered_map<std::string, std::size_t> running_per_host;
   std::thread thread;
 
   explicit Engine(DownloadLimits l) : limits(std::move(l)) {
@@ -100,53 +115,84 @@ struct Downloader::Engine {
 
   void enqueue(Request request) {
     auto url = parse_web_url(request.address);
-    if (!url) {
-      deliver(request.done, std::nullopt);
+    if (!url || requests >= limits.max_requests) {
+      deliver(request.done, nullptr);
       return;
     }
-    waiting.push_back({std::move(*url), std::move(request.done)});
+    const auto [it, fresh] = downloads.try_emplace(url->text);
+    it->second.waiters.push_back(std::move(request.done));
+    ++requests;
+    if (!fresh) return;
+    it->second.order = next_order++;
+    it->second.url = std::move(*url);
+    Host& host = hosts[it->second.url.host];
+    host.waiting.push_back(it->first);
+    if (host.waiting.size() == 1) update_ready(it->second.url.host, host);
   }
 
-  // Starts waiting requests, in order, while slots are free; a request whose host is at its
-  // bound lets later ones for other hosts go first.
+  // Puts `name` among the ready hosts when it has a download waiting and a slot free.
+  void update_ready(const std::string& name, const Host& host) {
+    if (host.waiting.empty() || host.running >= limits.per_host) return;
+    ready.emplace(downloads.at(host.waiting.front()).order, name);
+  }
+
+  // Starts waiting downloads, oldest first, while slots are free.
   void start_waiting() {
-    for (auto it = waiting.begin(); it != waiting.end() && running.size() < limits.in_flight;) {
-      if (const auto host = running_per_host.find(it->url.host);
-          host != running_per_host.end() && host->second >= limits.per_host) {
-        ++it;
-        continue;
-      }
-      auto request = std::move(*it);
-      it = waiting.erase(it);
-      start(std::move(request));
+    while (running.size() < limits.in_flight && !ready.empty()) {
+      const std::string name = std::move(ready.begin()->second);
+      ready.erase(ready.begin());
+      Host& host = hosts.at(name);
+      std::string key = std::move(host.waiting.front());
+      host.waiting.pop_front();
+      ++host.running;
+      update_ready(name, host);
+      start(std::move(key));
     }
   }
 
-  void start(Waiting request) {
+  void start(std::string key) {
+    const Download& download = downloads.at(key);
     auto transfer = std::make_unique<Transfer>();
     transfer->easy.reset(curl_easy_init());
-    transfer->done = std::move(request.done);
-    transfer->host = request.url.host;
     transfer->sink.max = limits.transfer.max_body;
     CURL* easy = transfer->easy.get();
+    transfer->sink.easy = easy;
     const auto ok = [](CURLcode code) { return code == CURLE_OK; };
-    const bool ready = easy &&
-                       set_common_options(easy, request.url.text, nullptr, limits.transfer,
-                                          transfer->watch, true) &&
-                       ok(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body)) &&
-                       ok(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->sink));
-    if (!ready) {
-      deliver(transfer->done, std::nullopt);
-      return;
+    const bool ready_to_go = easy &&
+                             set_common_options(easy, download.url.text, nullptr, limits.transfer,
+                                                transfer->watch, true) &&
+                             ok(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append_body)) &&
+                             ok(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->sink));
+    if (ready_to_go) {
+      // An abandoned name lookup must not hold up the end (older libcurl lacks the option).
+      curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+      if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+        transfer->key = std::move(key);
+        running.emplace(easy, std::move(transfer));
+        return;
+      }
     }
-    // An abandoned name lookup must not hold up the end (older libcurl lacks the option).
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      deliver(transfer->done, std::nullopt);
-      return;
+    hand_over(release(key), nullptr);
+  }
+
+  // Ends the download under `key` and frees its slot.
+  Download release(const std::string& key) {
+    auto node = downloads.extract(key);
+    requests -= node.mapped().waiters.size();
+    const auto host = hosts.find(node.mapped().url.host);
+    --host->second.running;
+    if (host->second.running == 0 && host->second.waiting.empty()) {
+      hosts.erase(host);
+    } else if (host->second.running + 1 == limits.per_host) {
+      update_ready(host->first, host->second);  // at its bound until now
     }
-    ++running_per_host[transfer->host];
-    running.emplace(easy, std::move(transfer));
+    return std::move(node.mapped());
+  }
+
+  // Every request that waited for `download` gets its one body (or nothing).
+  static void hand_over(const Download& download, const std::shared_ptr<const std::string>& body) {
+    for (const auto& done : download.waiters)
+      deliver(done, body);
   }
 
   void finish_completed() {
@@ -160,14 +206,12 @@ struct Downloader::Engine {
       if (it == running.end()) continue;
       auto transfer = std::move(it->second);
       running.erase(it);
-      if (const auto host = running_per_host.find(transfer->host);
-          host != running_per_host.end() && --host->second == 0)
-        running_per_host.erase(host);
-      // A freed slot goes to the next waiting request before the result is handed over.
+      const Download download = release(transfer->key);
+      // A freed slot goes to the next waiting download before the result is handed over.
       start_waiting();
-      deliver(transfer->done, result == CURLE_OK
-                                  ? std::optional<std::string>(std::move(transfer->sink.body))
-                                  : std::nullopt);
+      hand_over(download, result == CURLE_OK
+                              ? std::make_shared<const std::string>(std::move(transfer->sink.body))
+                              : nullptr);
     }
   }
 };
@@ -179,7 +223,7 @@ Downloader::~Downloader() = default;
 
 void Downloader::get(std::string address, Done done) {
   if (!engine_->multi) {
-    deliver(done, std::nullopt);
+    deliver(done, nullptr);
     return;
   }
   {

@@ -151,7 +151,8 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
         Qt::QueuedConnection);
   });
 }
-PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle, qreal device_pixel_ratio) {
+PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,
+                                            qreal device_pixel_ratio) {
   Entry& found = entry(handle);
   if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
     start_decoding(found, device_pixel_ratio);

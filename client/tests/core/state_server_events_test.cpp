@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "support/state_fixture.hpp"
@@ -62,6 +63,39 @@ TEST_F(ServerEvents, MembersAreReplacedAndWrittenFourLinesEach) {
             "}\n");
   EXPECT_TRUE(state.members.empty());
   EXPECT_EQ(console.out, "Server name is srv\nServer name is srv\n");
+}
+
+// A hostile list: the member lines stop after a bound, one line says how many were left out, and
+// the lines that are written keep their exact layout.
+TEST_F(ServerEvents, MemberLinesOfOneListAreBounded) {
+  const auto member_text = [](std::int64_t id, const std::string& shown_name) {
+    return "[client/src/state:117:21] member = Member {\n    user_id: " + std::to_string(id) +
+           ",\n    username: \"" + shown_name + "\",\n}\n";
+  };
+  const struct {
+    const char* name;
+    std::size_t members;
+    std::string username;
+    std::string shown;  // inside the quotes
+    std::string tail;   // after the member lines
+  } cases[] = {
+      {"at the bound", member_lines_limit, "m", "m", ""},
+      {"one beyond", member_lines_limit + 1, "m", "m", "[1 more members not written]\n"},
+      {"many with empty names", 100'000, "", "",
+       "[" + std::to_string(100'000 - member_lines_limit) + " more members not written]\n"},
+      {"a long name", 1, std::string(member_name_limit + 10, 'n'),
+       std::string(member_name_limit, 'n') + "\xE2\x80\xA6(10 more bytes)", ""},
+  };
+  for (const auto& c : cases) {
+    capture();
+    std::vector<protocol::Member> members(c.members, {.user_id = 7, .username = c.username});
+    state.handle_server_packet(server_data({}, members));
+    std::string expected;
+    for (std::size_t i = 0; i < std::min(c.members, member_lines_limit); ++i)
+      expected += member_text(7, c.shown);
+    EXPECT_EQ(captured().err, expected + c.tail) << c.name;
+    EXPECT_EQ(state.members.size(), c.members) << c.name;  // the state keeps them all
+  }
 }
 
 TEST_F(ServerEvents, NewMessageIsStoredAnywhereAndFetchesUncachedImages) {

@@ -50,6 +50,35 @@ TEST(Text, EscapesControlsForTheConsoleAndNothingElse) {
     EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
 }
 
+// A peer's text gives at most `console_text_limit` bytes to a console line, escapes included,
+// and says how many bytes it left out.
+TEST(Text, EscapedTextIsBoundedForTheConsole) {
+  const auto limit = console_text_limit;
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain, at the limit", std::string(limit, 'a'), std::string(limit, 'a')},
+      {"plain, one beyond", std::string(limit + 1, 'a'),
+       std::string(limit, 'a') + "\xE2\x80\xA6(1 more bytes)"},
+      // Each U+0001 prints as five bytes: 820 of them fill the line (4 100 bytes).
+      {"16 MiB of controls", std::string(std::size_t{16} << 20, '\x01'),
+       [] {
+         std::string out;
+         for (int i = 0; i < 820; ++i)
+           out += "\\u{1}";
+         return out + "\xE2\x80\xA6(" + std::to_string((std::size_t{16} << 20) - 820) +
+                " more bytes)";
+       }()},
+      // A character is never cut in two.
+      {"multi-byte", std::string(limit - 1, 'a') + "\xC3\xB6\xC3\xB6",
+       std::string(limit - 1, 'a') + "\xC3\xB6\xE2\x80\xA6(2 more bytes)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(escape_controls(c.in), c.out) << c.name;
+}
+
 // The one UTF-8 check: peer texts, settings, and the connection's rejected lines.
 TEST(Text, RecognisesWellFormedUtf8) {
   const struct {

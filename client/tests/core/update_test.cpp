@@ -112,11 +112,11 @@ TEST_F(Update, DialogOpensEditsCancelsAndCreates) {
 }
 
 TEST_F(Update, ImageResultsFillAndReplaceTheCache) {
-  update(state, msg::ImageFetched{"u", std::nullopt});
+  update(state, msg::ImageFetched{"u", nullptr});
   EXPECT_FALSE(state.images.contains("u"));
-  update(state, msg::ImageFetched{"u", "first"});
+  update(state, msg::ImageFetched{"u", testing::image_of("first").bytes});
   const auto first = state.images.at("u");
-  update(state, msg::ImageFetched{"u", "second"});
+  update(state, msg::ImageFetched{"u", testing::image_of("second").bytes});
   EXPECT_EQ(*state.images.at("u").bytes, "second");
   EXPECT_NE(state.images.at("u").id(), first.id());
 }

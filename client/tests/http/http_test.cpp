@@ -110,7 +110,7 @@ HttpReply route(const HttpRequest& request) {
   if (t == "/truncated") return {.body = std::string(1000, 'x'), .truncated = true};
   if (t == "/hang") return {.never = true};
   if (t == "/endless-body") return {.body = std::string(1000, 'x'), .headers_only = true};
-  if (t == "/held") return {.body = "held", .until_released = true};
+  if (t.starts_with("/held")) return {.body = "held", .until_released = true};
   if (t == "/fits") return {.body = std::string(1000, 'f')};
   if (t == "/too-big") return {.body = std::string(1001, 'b')};
   if (t == "/pair-a" || t == "/pair-b")  // answered only once both have arrived
@@ -124,8 +124,13 @@ using Body = std::optional<std::string>;
 class Outcome {
  public:
   Downloader::Done callback() {
-    return [this](Body body) { promise_.set_value(std::move(body)); };
+    return [this](std::shared_ptr<const std::string> body) {
+      shared_ = body;
+      promise_.set_value(body ? Body(*body) : std::nullopt);
+    };
   }
+  // The body as delivered, once arrived.
+  const std::string* shared() const { return shared_.get(); }
   std::optional<Body> wait(std::chrono::milliseconds limit = 10s) {
     if (future_.wait_for(limit) != std::future_status::ready) return std::nullopt;
     return future_.get();
@@ -135,6 +140,7 @@ class Outcome {
  private:
   std::promise<Body> promise_;
   std::future<Body> future_ = promise_.get_future();
+  std::shared_ptr<const std::string> shared_;
 };
 
 // Downloads `address` and waits, within a bound, for its result.
@@ -209,7 +215,7 @@ TEST_F(Downloads, ManyAtOnceAllArrive) {
 TEST_F(Downloads, CallbackMayStartTheNextDownload) {
   Outcome second;
   downloader.get(server.url("/missing"),
-                 [&](Body) { downloader.get(server.url("/picture"), second.callback()); });
+                 [&](auto) { downloader.get(server.url("/picture"), second.callback()); });
   EXPECT_EQ(second.wait(), Body(picture_bytes));
 }
 
@@ -280,18 +286,20 @@ TEST(BoundedDownloads, StalledServersGiveNothingAndFreeTheirSlots) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
-TEST(BoundedDownloads, ManyRequestsWaitForASlotAndEachGetsItsGet) {
+TEST(BoundedDownloads, ManyRequestsWaitForASlotAndEachAddressGetsItsGet) {
   HttpTestServer first(route), second(route);
   auto limits = small_limits();
   limits.transfer.stall = 30s;  // the held answers must outlast it
   Downloader downloader(limits);
   // The second server by another name, so that it counts as another host.
-  const auto second_url = "http://localhost:" + std::to_string(second.port()) + "/held";
+  const auto second_url = [&](int i) {
+    return "http://localhost:" + std::to_string(second.port()) + "/held-" + std::to_string(i);
+  };
   std::vector<Outcome> outcomes(8);
   for (std::size_t i = 0; i < 6; ++i)
-    downloader.get(first.url("/held"), outcomes[i].callback());
+    downloader.get(first.url("/held-" + std::to_string(i)), outcomes[i].callback());
   for (std::size_t i = 6; i < 8; ++i)
-    downloader.get(second_url, outcomes[i].callback());
+    downloader.get(second_url(static_cast<int>(i)), outcomes[i].callback());
 
   // Two for the first host (its own bound), one for the second (the bound in all).
   ASSERT_TRUE(first.wait_for_requests(2));
@@ -303,9 +311,63 @@ TEST(BoundedDownloads, ManyRequestsWaitForASlotAndEachGetsItsGet) {
   second.release_held();
   for (auto& outcome : outcomes)
     EXPECT_EQ(outcome.wait(), Body("held"));
-  EXPECT_EQ(first.requests().size(), 6u);
+  // Each host's requests went out in the order they came.
+  std::vector<std::string> targets;
+  for (const auto& request : first.requests())
+    targets.push_back(request.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"/held-0", "/held-1", "/held-2", "/held-3",
+                                               "/held-4", "/held-5"}));
   EXPECT_EQ(second.requests().size(), 2u);
 }
+
+// A message naming one address many times, or many messages naming it while it downloads: one
+// GET goes out, and every request gets its one body.
+struct RepeatCase {
+  const char* name;
+  std::size_t repeats;
+  bool fails;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RepeatedAddress : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedAddress, SendsOneGetWhileOneIsWaitingOrUnderWay) {
+  const auto& c = GetParam();
+  HttpTestServer server(route);
+  auto limits = small_limits();
+  limits.in_flight = 1;
+  limits.transfer.stall = 30s;
+  Downloader downloader(limits);
+  Outcome blocker;  // holds the one slot, so the others wait in the queue first
+  downloader.get(server.url("/held-blocker"), blocker.callback());
+  ASSERT_TRUE(server.wait_for_requests(1));
+  const auto address = server.url(c.fails ? "/too-big" : "/held-x");
+  std::vector<Outcome> outcomes(c.repeats);
+  for (auto& outcome : outcomes)
+    downloader.get(address, outcome.callback());
+  server.release_held();
+  const Body expected = c.fails ? Body() : Body("held");
+  for (auto& outcome : outcomes)
+    EXPECT_EQ(outcome.wait(), std::optional<Body>(expected));  // arrived, with this body
+  EXPECT_EQ(blocker.wait(), Body("held"));
+  EXPECT_EQ(server.requests().size(), 2u);  // the blocker and one for all the others
+  if (!c.fails) {
+    for (auto& outcome : outcomes)
+      EXPECT_EQ(outcome.shared(), outcomes.front().shared());  // one body, shared
+  }
+  // Once the result is in, the address is not in flight any more: a new request fetches again.
+  EXPECT_EQ(fetch(downloader, address), expected);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RepeatedAddress,
+                         ::testing::Values(RepeatCase{"Twice", 2, false},
+                                           RepeatCase{"TenThousandTimes", 10'000, false},
+                                           RepeatCase{"AFailureReachesEveryRequest", 50, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Downloader, RefusesACertificateItCannotVerify) {
   const testing::TestCertificate certificate("IP:127.0.0.1,DNS:localhost");
