@@ -57,6 +57,11 @@ class ImageCache {
   static constexpr std::size_t change_log_length = 1024;
 
   explicit ImageCache(std::size_t max_bytes = default_max_bytes) : max_bytes_(max_bytes) {}
+  // The recency list points into the map's nodes, which a move keeps and a copy would not.
+  ImageCache(ImageCache&&) = default;
+  ImageCache& operator=(ImageCache&&) = default;
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
 
   const_iterator find(std::string_view address) const { return map_.find(address); }
   bool contains(std::string_view address) const { return map_.find(address) != map_.end(); }
