@@ -369,6 +369,31 @@ INSTANTIATE_TEST_SUITE_P(Requests, RepeatedAddress,
                                            RepeatCase{"AFailureReachesEveryRequest", 50, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BoundedDownloads, RequestsBeyondTheBoundGetNothingAtOnce) {
+  HttpTestServer server(route);
+  auto limits = small_limits();
+  limits.in_flight = 1;
+  limits.max_requests = 3;
+  limits.transfer.stall = 30s;
+  Downloader downloader(limits);
+  std::vector<Outcome> outcomes(5);
+  downloader.get(server.url("/held-0"), outcomes[0].callback());
+  ASSERT_TRUE(server.wait_for_requests(1));
+  downloader.get(server.url("/held-0"), outcomes[1].callback());  // joins the first
+  downloader.get(server.url("/held-1"), outcomes[2].callback());  // waits: the third held
+  downloader.get(server.url("/held-2"), outcomes[3].callback());  // beyond the bound
+  downloader.get(server.url("/held-0"), outcomes[4].callback());  // beyond, even to join
+  const std::optional<Body> nothing{Body{}};
+  EXPECT_EQ(outcomes[3].wait(), nothing);  // before anything is released
+  EXPECT_EQ(outcomes[4].wait(), nothing);
+  server.release_held();
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(outcomes[i].wait(), Body("held")) << i;
+  EXPECT_EQ(server.requests().size(), 2u);
+  // The bound counts what is held now: with everything done, requests are taken again.
+  EXPECT_EQ(fetch(downloader, server.url("/held-2")), Body("held"));
+}
+
 TEST(Downloader, RefusesACertificateItCannotVerify) {
   const testing::TestCertificate certificate("IP:127.0.0.1,DNS:localhost");
   HttpTestServer server(route, &certificate);
