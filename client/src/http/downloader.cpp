@@ -226,11 +226,15 @@ void Downloader::get(std::string address, Done done) {
     deliver(done, nullptr);
     return;
   }
+  bool first = false;
   {
     const std::lock_guard lock(engine_->mutex);
+    first = engine_->queued.empty();
     engine_->queued.push_back({std::move(address), std::move(done)});
   }
-  curl_multi_wakeup(engine_->multi);
+  // The thread takes everything queued at once: one wake-up for the first request is enough,
+  // not one system call for each of a message's thousands of tags.
+  if (first) curl_multi_wakeup(engine_->multi);
 }
 
 }  // namespace client::http
