@@ -182,7 +182,7 @@ def sign_in_and_chat(wine, exe, work, screenshot):
         xdotool(xvfb.display, "mousemove", "--window", window, "5", "5")
         xdotool(xvfb.display, "windowfocus", window)
         time.sleep(2)
-        key(xvfb.display, "Tab")
+        # The form starts with the user name focused.
         type_text(xvfb.display, "alice")
         key(xvfb.display, "Tab")
         type_text(xvfb.display, "alice")
@@ -195,6 +195,8 @@ def sign_in_and_chat(wine, exe, work, screenshot):
         note(f"signed in; the console shows {expected!r}")
         observer = Observer(server.chat)
         time.sleep(2)
+        # Nothing is focused on the chat screen until Tab moves to its one text input.
+        key(xvfb.display, "Tab")
         type_text(xvfb.display, MESSAGE)
         key(xvfb.display, "Return")
         message = observer.wait_for_message(MESSAGE)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/dotenv.hpp"
 #include "core/exact_texts.hpp"
 #include "http/post.hpp"
 #include "http/reason_phrase.hpp"
@@ -17,9 +18,10 @@ struct Failure {
   std::string text;
 };
 
+// Through the one reader of the environment (see core::environment_value).
 std::string setting(const char* name, std::string_view fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::string(value) : std::string(fallback);
+  const auto value = core::environment_value(name);
+  return value && !value->empty() ? *value : std::string(fallback);
 }
 
 // "<base>/login", or why the base cannot be used. The base itself is never repeated in a text:

@@ -1,7 +1,20 @@
 #include "core/console.hpp"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace client::core {
 namespace {
@@ -21,6 +34,17 @@ class StandardConsole final : public Console {
 };
 
 }  // namespace
+
+void prepare_standard_streams() {
+#ifdef _WIN32
+  // Fails harmlessly when no console is attached (both streams redirected).
+  SetConsoleOutputCP(CP_UTF8);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
 
 Console& standard_console() {
   static StandardConsole console;  // holds nothing: the streams are the state

@@ -19,4 +19,9 @@ class Console {
 // once, so that lines from different threads never mix and nothing is lost at a sudden exit.
 Console& standard_console();
 
+// Makes the process's standard output and error carry exactly the UTF-8 bytes written: on
+// Windows a console is set to show UTF-8, and the streams leave text mode, which would end every
+// line in CR LF. Elsewhere nothing needs doing. Call it first thing in main.
+void prepare_standard_streams();
+
 }  // namespace client::core

@@ -9,8 +9,14 @@
 #include <variant>
 
 #ifdef _WIN32
+// The build may define these already (it does for every file on Windows).
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#include <stdlib.h>  // _wputenv_s
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -23,6 +29,55 @@
 
 namespace client::core {
 namespace {
+
+#ifdef _WIN32
+
+// Windows keeps the environment in UTF-16. It is read and written wide, as UTF-8 here: the C
+// runtime's narrow copy uses the ANSI code page (text outside it is lost) and cannot hold an
+// empty value.
+std::optional<std::wstring> widen(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::optional<std::string> narrow(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
+
+// Names that differ only in case are one variable there: compared as the system compares them,
+// in upper case.
+std::string name_key(std::string_view name) {
+  const auto wide = widen(name);
+  if (!wide || wide->empty()) return std::string(name);
+  std::wstring upper(wide->size(), L'\0');
+  const int length = static_cast<int>(wide->size());
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data(), length, upper.data(),
+                    length, nullptr, nullptr, 0) != length)
+    return std::string(name);
+  return narrow(upper).value_or(std::string(name));
+}
+
+#else
+
+std::string name_key(std::string_view name) {
+  return std::string(name);
+}
+
+#endif
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -58,7 +113,7 @@ struct Cursor {
 // What "$NAME" and "${NAME}" read, and how many bytes they may still add to the file's values.
 struct Substitutions {
   const EnvLookup& environment;
-  std::map<std::string, std::string, std::less<>> earlier;  // latest value of each name
+  std::map<std::string, std::string, std::less<>> earlier;  // by name_key: the first value
   std::size_t budget = max_substituted_bytes;
 };
 
@@ -131,7 +186,7 @@ bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
   }
   std::optional<std::string> value = subs.environment(name);
   if (!value) {
-    const auto earlier = subs.earlier.find(name);
+    const auto earlier = subs.earlier.find(name_key(name));
     if (earlier != subs.earlier.end()) value = earlier->second;
   }
   if (!value) return true;
@@ -233,11 +288,13 @@ std::optional<std::string> lookup_in_environment(const std::string& name) {
 
 void set_variables(const std::vector<const DotenvEntry*>& fresh) {
   for (const DotenvEntry* entry : fresh) {
-    // The C runtime removes a variable whose value is empty; the system keeps it set and empty.
-    if (entry->value.empty())
-      SetEnvironmentVariableA(entry->name.c_str(), "");
-    else
-      _putenv_s(entry->name.c_str(), entry->value.c_str());
+    const auto name = widen(entry->name);
+    const auto value = widen(entry->value);
+    if (!name || !value) continue;  // not UTF-8: no such text exists in a Windows environment
+    SetEnvironmentVariableW(name->c_str(), value->c_str());
+    // The C runtime's copy too (other libraries read that one), where it can hold the value: it
+    // would remove a variable set empty.
+    if (!value->empty()) _wputenv_s(name->c_str(), value->c_str());
   }
 }
 
@@ -321,18 +378,19 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
     if (end == std::string_view::npos) end = text.size();
     ++number;
     LineResult line = read_line(text.substr(start, end - start), subs);
-    const bool malformed = std::visit(base::overloaded{
-                                          [](Skipped) { return false; },
-                                          [&](DotenvEntry& entry) {
-                                            // Lines are applied in order and never override:
-                                            // the first value of a name is the one set.
-                                            subs.earlier.try_emplace(entry.name, entry.value);
-                                            result.entries.push_back(std::move(entry));
-                                            return false;
-                                          },
-                                          [](Malformed) { return true; },
-                                      },
-                                      line);
+    const bool malformed =
+        std::visit(base::overloaded{
+                       [](Skipped) { return false; },
+                       [&](DotenvEntry& entry) {
+                         // Lines are applied in order and never override:
+                         // the first value of a name is the one set.
+                         subs.earlier.try_emplace(name_key(entry.name), entry.value);
+                         result.entries.push_back(std::move(entry));
+                         return false;
+                       },
+                       [](Malformed) { return true; },
+                   },
+                   line);
     if (malformed) {
       result.malformed_line = number;
       break;
@@ -355,13 +413,21 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
 std::optional<std::string> environment_value(const std::string& name) {
   if (!is_variable_name(name)) return std::nullopt;
 #ifdef _WIN32
-  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;  // not set
-  std::string value(size, '\0');
-  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
-  if (length >= size) return std::nullopt;  // changed meanwhile
-  value.resize(length);
-  return value;
+  const auto wide_name = widen(name);
+  if (!wide_name) return std::nullopt;
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wide_name->c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (length < value.size()) {  // fitted: `length` characters, an empty value included
+      value.resize(length);
+      break;
+    }
+    value.resize(length);  // too small: `length` is the size it needs
+  }
+  return narrow(value);  // a lone surrogate is no text: as good as unset
 #else
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -391,9 +457,9 @@ void apply_dotenv() {
     // The first line that names a variable the environment lacks sets it; the others leave it.
     const DotenvParse parsed = parse_dotenv(*text, environment);
     std::vector<const DotenvEntry*> fresh;
-    std::unordered_set<std::string_view> named;
+    std::unordered_set<std::string> named;
     for (const DotenvEntry& entry : parsed.entries) {
-      if (is_variable_name(entry.name) && named.insert(entry.name).second &&
+      if (is_variable_name(entry.name) && named.insert(name_key(entry.name)).second &&
           !environment(entry.name))
         fresh.push_back(&entry);
     }

@@ -31,7 +31,8 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 // overrides), else nothing. A value holding a NUL byte, which no
 // environment can store, makes its line malformed, and so does a substitution that would take
 // the text substituted in the whole file beyond `max_substituted_bytes`: repeated "$NAME" would
-// otherwise grow a small file into gigabytes.
+// otherwise grow a small file into gigabytes. Names are compared as the system compares them:
+// on Windows, "Path" and "PATH" are one name.
 inline constexpr std::size_t max_substituted_bytes = std::size_t{1} << 20;
 DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment);
 
@@ -51,6 +52,8 @@ std::optional<std::filesystem::path> find_dotenv(const std::filesystem::path& st
 void apply_dotenv();
 
 // The variable `name` of the process environment, nothing when unset; an empty value is a value.
+// UTF-8 text on every system (Windows' wide environment is converted; what is not text there, a
+// lone surrogate, counts as unset).
 std::optional<std::string> environment_value(const std::string& name);
 
 }  // namespace client::core

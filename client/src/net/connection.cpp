@@ -18,6 +18,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/console.hpp"
+#include "core/dotenv.hpp"
 #include "core/exact_texts.hpp"
 #include "core/text.hpp"
 #include "net/line_buffer.hpp"
@@ -369,9 +370,11 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
 }  // namespace
 
 std::optional<std::string> host_setting() {
-  const char* value = std::getenv("HOST");
-  if (value == nullptr || !core::is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
+  // The one reader of the environment: on Windows the C runtime's getenv misses empty values
+  // and text outside the ANSI code page.
+  auto value = core::environment_value("HOST");
+  if (!value || !core::is_valid_utf8(*value)) return std::nullopt;
+  return value;
 }
 
 awaitable<void> connection_task(std::string host, std::string token,
