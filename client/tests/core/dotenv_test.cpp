@@ -234,7 +234,7 @@ TEST_F(DotenvFile, TextOutsideAsciiKeepsItsBytes) {
   for (const char* name : {"DOTENV_T_UTF8", "DOTENV_T_UTF8_REF"})
     start_with(name);
   write(root / ".env",
-        "DOTENV_T_UTF8=Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x98\x80\n"
+        "DOTENV_T_UTF8=\"Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x98\x80\"\n"
         "DOTENV_T_UTF8_REF=\"<${DOTENV_T_UTF8}>\"\n");
   fs::current_path(root);
 
