@@ -12,6 +12,8 @@
 
 #include "app/effects.hpp"
 #include "app/shell.hpp"
+#include "core/environment.hpp"
+#include "core/settings.hpp"
 #include "core/state.hpp"
 #include "view/theme.hpp"
 
@@ -22,8 +24,9 @@ int main() {
   QApplication app(argc, argv);
   client::view::theme::apply(app);
 
-  auto [state, startup] = client::core::State::from_environment();
-  client::app::Shell shell(std::move(state));
+  const auto settings = client::core::read_settings(client::core::environment_value);
+  auto [state, startup] = client::core::State::create(settings.token);
+  client::app::Shell shell(std::move(state), settings);
   shell.start(std::move(startup));
 
   const char* expect_text = std::getenv("PROBE_EXPECT");

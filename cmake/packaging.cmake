@@ -62,6 +62,17 @@ elseif(WIN32)
 else()
   install(PROGRAMS $<TARGET_FILE:client> DESTINATION ${CMAKE_INSTALL_BINDIR}
           RENAME ${CHAT_EXECUTABLE_NAME})
+  # install(PROGRAMS) never strips (install(TARGETS) would, but cannot rename): strip the copy
+  # the same way when asked to, by `cmake --install --strip` or CPACK_STRIP_FILES. The debug
+  # information stays in the build tree's program.
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\"
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${CHAT_EXECUTABLE_NAME}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
 endif()
 
 # A desktop system's menu entry, icons and shared data; the Windows zip keeps its one folder.
@@ -97,7 +108,9 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Library dependencies come from dpkg-shlibdeps; the rest the program needs at run time by name:
-# WebP pictures and a font.
+# WebP pictures, and fonts: a Latin one, one for Chinese, Japanese and Korean, one for emoji
+# (fontconfig falls back to them for the characters the first one lacks).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core | fonts-liberation2, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core | fonts-liberation2, fonts-wqy-microhei | fonts-noto-cjk, fonts-symbola | fonts-noto-color-emoji, ca-certificates")
 include(CPack)

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/dotenv.hpp"
+#include "core/dotenv_parser.hpp"
 
 namespace {
 

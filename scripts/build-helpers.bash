@@ -2,18 +2,32 @@
 # configure step only when the build folder needs one. Expects $root, the repository.
 
 # Packages may need root, the build never does: files made by root in the user's tree would
-# break the user's next build. Started as root in a tree that belongs to someone else (su, sudo),
-# go on as the tree's owner.
-continue_as_tree_owner() {
+# break the user's next build. owner_prefix is the command prefix that runs a command as the
+# tree's owner when root runs in a tree that belongs to someone else (su, sudo); else empty.
+find_tree_owner() {
+  owner_prefix=()
   [ "$(id -u)" -eq 0 ] || return 0
   local uid gid home
   uid=$(stat -c %u "$root")
   gid=$(stat -c %g "$root")
   [ "$uid" -ne 0 ] || return 0
   home=$(getent passwd "$uid" | cut -d: -f6 || true)
-  echo "$(basename "$0"): going on as the owner of $root (uid $uid), so that no file in it belongs to root" >&2
-  exec setpriv --reuid="$uid" --regid="$gid" --clear-groups \
-    env HOME="${home:-$HOME}" USER="$(id -nu "$uid" 2>/dev/null || echo "$uid")" "$0" "$@"
+  owner_prefix=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
+    env HOME="${home:-$HOME}" USER="$(id -nu "$uid" 2>/dev/null || echo "$uid")")
+}
+
+# Started as root in a tree that belongs to someone else, the whole script goes on as the owner.
+continue_as_tree_owner() {
+  find_tree_owner
+  [ ${#owner_prefix[@]} -gt 0 ] || return 0
+  echo "$(basename "$0"): going on as the owner of $root (uid $(stat -c %u "$root")), so that no file in it belongs to root" >&2
+  exec "${owner_prefix[@]}" "$0" "$@"
+}
+
+# For a script whose other steps need root: one command as the tree's owner.
+as_tree_owner() {
+  find_tree_owner
+  "${owner_prefix[@]}" "$@"
 }
 
 # Holds an exclusive lock on the build folder until release_build_lock (or the script's end), so

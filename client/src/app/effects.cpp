@@ -36,8 +36,12 @@ struct Effects::Link {
 };
 
 Effects::Effects(view::View& view, runtime::Workers& workers, http::Downloader& downloader,
-                 Post post)
-    : view_(view), workers_(workers), downloader_(downloader), link_(std::make_shared<Link>()) {
+                 auth::AuthSettings auth, Post post)
+    : view_(view),
+      workers_(workers),
+      downloader_(downloader),
+      auth_(std::move(auth)),
+      link_(std::make_shared<Link>()) {
   link_->post = std::move(post);
 }
 
@@ -70,8 +74,8 @@ void Effects::perform(core::Action action) {
           [this](core::action::FocusPrevious) { view_.focus_previous(); },
           [this](core::action::Focus& a) { view_.focus(a.id); },
           [this](core::action::Login& a) {
-            boost::asio::post(workers_.blocking, [link = link_, a = std::move(a)]() mutable {
-              auto settings = auth::AuthSettings::from_environment();
+            boost::asio::post(workers_.blocking, [link = link_, settings = auth_,
+                                                  a = std::move(a)]() mutable {
               settings.cancelled = std::shared_ptr<const std::atomic<bool>>(link, &link->stopped);
               auto outcome = auth::login(std::move(a.username), std::move(a.password), settings);
               link->deliver(core::msg::LoginResult{std::move(outcome)});

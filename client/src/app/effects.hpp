@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "auth/login_request.hpp"
 #include "core/message.hpp"
 #include "core/task.hpp"
 
@@ -38,7 +39,8 @@ class Effects {
  public:
   using Post = std::function<void(core::Message)>;
 
-  Effects(view::View& view, runtime::Workers& workers, http::Downloader& downloader, Post post);
+  Effects(view::View& view, runtime::Workers& workers, http::Downloader& downloader,
+          auth::AuthSettings auth, Post post);
   ~Effects();
   Effects(const Effects&) = delete;
   Effects& operator=(const Effects&) = delete;
@@ -53,6 +55,7 @@ class Effects {
   view::View& view_;
   runtime::Workers& workers_;
   http::Downloader& downloader_;
+  auth::AuthSettings auth_;
   std::shared_ptr<Link> link_;
 };
 

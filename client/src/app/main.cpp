@@ -12,7 +12,9 @@
 #include "app/version.hpp"
 #include "core/console.hpp"
 #include "core/dotenv.hpp"
+#include "core/environment.hpp"
 #include "core/exact_texts.hpp"
+#include "core/settings.hpp"
 #include "core/state.hpp"
 #include "protocol/debug_text.hpp"
 #include "view/theme.hpp"
@@ -37,6 +39,8 @@ int main() {
   client::core::prepare_standard_streams();
   std::ios::sync_with_stdio(true);
   client::core::apply_dotenv();
+  // Every setting, read once, now that .env is in the environment.
+  const auto settings = client::core::read_settings(client::core::environment_value);
 
   qInstallMessageHandler(on_qt_message);
   // The command line is not read: Qt gets the program's name only.
@@ -49,8 +53,8 @@ int main() {
   QApplication::setDesktopFileName(QStringLiteral("chat-desktop-client"));
   client::view::theme::apply(app);
 
-  auto [state, startup] = client::core::State::from_environment();
-  client::app::Shell shell(std::move(state));
+  auto [state, startup] = client::core::State::create(settings.token);
+  client::app::Shell shell(std::move(state), settings);
   shell.start(std::move(startup));
   const int status = app.exec();
   client::app::exit_now(status);

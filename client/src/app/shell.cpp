@@ -14,17 +14,17 @@
 
 namespace client::app {
 
-Shell::Shell(core::State state)
+Shell::Shell(core::State state, core::Settings settings)
     : state_(std::move(state)),
+      settings_(std::move(settings)),
       view_(new view::View([this](core::Message m) { dispatch(std::move(m)); }, &window_)),
       workers_(std::make_unique<runtime::Workers>()),
       downloader_(std::make_unique<http::Downloader>()),
-      effects_(std::make_unique<Effects>(*view_, *workers_, *downloader_,
-                                         [this](core::Message m) {
-                                           program_.post([this, m = std::move(m)]() mutable {
-                                             dispatch(std::move(m));
-                                           });
-                                         })),
+      effects_(std::make_unique<Effects>(
+          *view_, *workers_, *downloader_, auth::AuthSettings::from(settings_),
+          [this](core::Message m) {
+            program_.post([this, m = std::move(m)]() mutable { dispatch(std::move(m)); });
+          })),
       program_(hooks()) {}
 
 Shell::~Shell() {
@@ -70,11 +70,12 @@ std::function<void()> Shell::start_subscription(const core::Subscription& subscr
 }
 
 std::function<void()> Shell::start_connection(const std::string& token) {
-  // HOST is read when a connection is first wanted; without it there is nothing to do but stop.
-  const auto host = net::host_setting();
+  // Without HOST there is nothing to do but stop, once a connection is wanted.
+  const auto& host = settings_.host;
   if (!host) {
     state_.console->err(core::exact::host_missing_text);
-    exit_now(2);
+    effects_->perform(core::action::Exit{2});
+    return [] {};
   }
   // Events of a stopped connection still on their way to the GUI thread are dropped there.
   auto live = std::make_shared<bool>(true);

@@ -9,6 +9,7 @@
 #include "app/connection_subscription.hpp"
 #include "app/effects.hpp"
 #include "core/message.hpp"
+#include "core/settings.hpp"
 #include "core/state.hpp"
 #include "core/subscriptions.hpp"
 #include "core/task.hpp"
@@ -30,7 +31,8 @@ namespace client::app {
 // effects and the program over the one State. main and the tests build the same thing.
 class Shell {
  public:
-  explicit Shell(core::State state);
+  // `settings` as main read them: HOST for the connection, AUTH_* for the login.
+  Shell(core::State state, core::Settings settings);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -70,6 +72,7 @@ class Shell {
   void apply_batch(const std::shared_ptr<EventBatch>& batch);
 
   core::State state_;
+  core::Settings settings_;
   QWidget window_;
   view::View* view_;  // owned by window_
   std::unique_ptr<runtime::Workers> workers_;

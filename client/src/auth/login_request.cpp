@@ -18,12 +18,6 @@ struct Failure {
   std::string text;
 };
 
-// Through the one reader of the environment (see core::environment_value).
-std::string setting(const char* name, std::string_view fallback) {
-  const auto value = core::environment_value(name);
-  return value && !value->empty() ? *value : std::string(fallback);
-}
-
 // "<base>/login", or why the base cannot be used. The base itself is never repeated in a text:
 // it may carry a user name and password of its own.
 base::Result<http::WebUrl, Failure> login_url(std::string_view base_text) {
@@ -65,13 +59,13 @@ std::string status_failure(int status) {
 
 }  // namespace
 
-AuthSettings AuthSettings::from_environment() {
-  return AuthSettings{.url = setting("AUTH_URL", default_auth_url),
-                      .ca_file = setting("AUTH_CA_FILE", "")};
+AuthSettings AuthSettings::from(const core::Settings& settings) {
+  return AuthSettings{.url = settings.auth_url.value_or(std::string(default_auth_url)),
+                      .ca_file = settings.auth_ca_file.value_or(std::string())};
 }
 
 core::LoginOutcome login(std::string username, std::string password) {
-  return login(std::move(username), std::move(password), AuthSettings::from_environment());
+  return login(std::move(username), std::move(password), AuthSettings{});
 }
 
 core::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings) {

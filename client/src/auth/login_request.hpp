@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/login_outcome.hpp"
+#include "core/settings.hpp"
 #include "http/post.hpp"
 
 namespace client::auth {
@@ -21,8 +22,8 @@ struct AuthSettings {
   // When set and it turns true, a login under way is abandoned (a failure) within a second.
   std::shared_ptr<const std::atomic<bool>> cancelled{};
 
-  // AUTH_URL and AUTH_CA_FILE from the environment; unset or empty keeps the defaults.
-  static AuthSettings from_environment();
+  // AUTH_URL and AUTH_CA_FILE of `settings`; unset or empty keeps the defaults.
+  static AuthSettings from(const core::Settings& settings);
 };
 
 // Exchanges a user name and a password for an access token: a POST of the two as compact JSON to
@@ -30,6 +31,7 @@ struct AuthSettings {
 // exchange fails, within `AuthSettings::limits`: run it on a worker thread. A redirect is a
 // failure like any other status that is not 2xx; the password goes nowhere else. Every failure
 // is a LoginFailure whose text never holds the password.
+// With the default settings: the service on this computer.
 core::LoginOutcome login(std::string username, std::string password);
 core::LoginOutcome login(std::string username, std::string password, const AuthSettings& settings);
 

@@ -41,7 +41,6 @@ struct State {
   // when there is no token.
   static std::pair<State, Task> create(std::optional<std::string> token);
   // As create, with the token of the TOKEN setting (present and valid UTF-8; empty counts).
-  static std::pair<State, Task> from_environment();
 
   // What the server says (connection events and packets).
   Task apply_conn_event(ConnEvent&& event);

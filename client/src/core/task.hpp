@@ -48,13 +48,6 @@ struct Task {
   static Task of(Action action) { return Task{{std::move(action)}}; }
   bool empty() const { return actions.empty(); }
 
-  // Appends the actions of `other` (the two tasks then run together).
-  Task& join(Task other) {
-    for (auto& a : other.actions)
-      actions.push_back(std::move(a));
-    return *this;
-  }
-
   friend bool operator==(const Task&, const Task&) = default;
 };
 

@@ -23,7 +23,6 @@
 #include "core/text.hpp"
 #include "net/line_buffer.hpp"
 #include "net/server_address.hpp"
-#include "net/utf8_check.hpp"
 #include "protocol/debug_text.hpp"
 
 namespace client::net {
@@ -183,7 +182,7 @@ InputItem next_input(Input& input) {
   }
   if (line) {
     if (const auto* overlong = std::get_if<OverlongLine>(&*line)) return *overlong;
-    // Its bytes are checked once the line is read (see decode_or_end).
+    // Its bytes are checked once the line is read (see handle_packet).
     return InputLine{std::get<std::string_view>(*line)};
   }
   if (input.end) return *input.end;
@@ -238,17 +237,6 @@ void report_bad_json(std::string_view line, core::Console& console) {
   console.err(core::exact::bad_json_prefix + core::escape_controls(line));
 }
 
-// Decodes a line read from the server into `group`. A line that is not UTF-8 ends the stream
-// (the reason is returned); one that is but is no packet is reported and skipped. The JSON
-// reader checks the bytes of every text it accepts, so only a rejected line is checked again.
-std::optional<core::ExitType> decode_or_end(std::string_view line, protocol::JsonReader& reader,
-                                            core::Console& console, EventGroup& group) {
-  if (decode_line(line, reader, group)) return std::nullopt;
-  if (!is_utf8_line(line)) return core::exit_type::UndefinedError{core::exact::invalid_utf8_text};
-  report_bad_json(line, console);
-  return std::nullopt;
-}
-
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
 awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeChannel& wake,
@@ -286,7 +274,7 @@ awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeC
         group.reserve(max_event_group);
         for (InputItem next = item; group.size() < max_event_group;) {
           const auto text = std::get<InputLine>(next).text;
-          if (auto end = decode_or_end(text, reader, console, group)) {
+          if (auto end = handle_packet(text, group, reader, console)) {
             // Nothing after it is read: the stream ends here.
             input.end = *end;
             pending_input = std::move(*end);
@@ -369,14 +357,6 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
 
 }  // namespace
 
-std::optional<std::string> host_setting() {
-  // The one reader of the environment: on Windows the C runtime's getenv misses empty values
-  // and text outside the ANSI code page.
-  auto value = core::environment_value("HOST");
-  if (!value || !core::is_valid_utf8(*value)) return std::nullopt;
-  return value;
-}
-
 awaitable<void> connection_task(std::string host, std::string token,
                                 std::shared_ptr<EventChannel> events, core::Console& console,
                                 std::size_t max_line_bytes) {
@@ -395,12 +375,14 @@ awaitable<void> connection_task(std::string host, std::string token,
   co_await send_failure(*events, std::move(failure));
 }
 
-awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                              protocol::JsonReader& reader, core::Console& console) {
-  EventGroup group;
-  if (!decode_line(line, reader, group)) report_bad_json(line, console);
-  if (group.empty()) co_return;
-  co_await send_group(events, std::move(group));
+std::optional<core::ExitType> handle_packet(std::string_view line, EventGroup& group,
+                                            protocol::JsonReader& reader, core::Console& console) {
+  if (decode_line(line, reader, group)) return std::nullopt;
+  // The JSON reader checks the bytes of every text it accepts: only a rejected line is checked.
+  if (!core::is_valid_utf8(line))
+    return core::exit_type::UndefinedError{core::exact::invalid_utf8_text};
+  report_bad_json(line, console);
+  return std::nullopt;
 }
 
 awaitable<void> send_packet(tcp::socket& socket, const protocol::ClientPacket& packet,

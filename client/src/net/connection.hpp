@@ -33,9 +33,6 @@ using EventChannel =
 
 inline constexpr std::size_t event_channel_capacity = 25;
 
-// HOST from the environment, when it is set and valid UTF-8.
-std::optional<std::string> host_setting();
-
 // Connects to `host`, sends `token` first, then reads server lines and writes queued packets
 // until the server closes the stream, a read fails or every PacketSender is gone. Reports
 // SenderReady, Packet and a last Closed on `events`.
@@ -51,10 +48,11 @@ boost::asio::awaitable<void> connection_task(std::string host, std::string token
                                              core::Console& console,
                                              std::size_t max_line_bytes = default_max_line_bytes);
 
-// Decodes one server line and reports it as a Packet (a group of one), or prints
-// "Bad JSON: {line}".
-boost::asio::awaitable<void> handle_packet(std::string_view line, EventChannel& events,
-                                           protocol::JsonReader& reader, core::Console& console);
+// Decodes one server line into `group` as a Packet event, to be sent with the lines read with
+// it. A line that is UTF-8 but no packet prints "Bad JSON: {line}" and adds nothing; one that is
+// not UTF-8 adds nothing and returns the reason the stream ends.
+std::optional<core::ExitType> handle_packet(std::string_view line, EventGroup& group,
+                                            protocol::JsonReader& reader, core::Console& console);
 
 // Writes `packet` as one line of compact JSON. A failed write is printed, never returned: the
 // reading side notices a broken connection.

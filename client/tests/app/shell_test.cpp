@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "app/shell.hpp"
+#include "core/environment.hpp"
+#include "core/settings.hpp"
 #include "support/environment.hpp"
 #include "support/http_test_server.hpp"
 #include "support/recording_console.hpp"
@@ -99,7 +101,8 @@ class ShellTest : public ::testing::Test {
   void start(std::optional<std::string> token) {
     auto [state, startup] = core::State::create(std::move(token));
     state.console = &console_;
-    shell_ = std::make_unique<Shell>(std::move(state));
+    shell_ =
+        std::make_unique<Shell>(std::move(state), core::read_settings(core::environment_value));
     shell_->start(std::move(startup));
     QApplication::setActiveWindow(&shell_->window());
   }

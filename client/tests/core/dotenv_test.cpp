@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/dotenv.hpp"
+#include "core/dotenv_file.hpp"
+#include "core/dotenv_parser.hpp"
+#include "core/environment.hpp"
 #include "support/environment.hpp"
 
 namespace client::core {

@@ -50,13 +50,27 @@ TEST(Text, EscapesControlsForTheConsoleAndNothingElse) {
     EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
 }
 
+// The one UTF-8 check: peer texts, settings, and the connection's rejected lines.
 TEST(Text, RecognisesWellFormedUtf8) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("ascii \xC3\xB6 \xE2\x82\xAC \xF0\x9F\x98\x80"));
-  for (std::string_view bad :
-       {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "a\x80"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-  }
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"ascii \xC3\xB6 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xFF", false},
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xE2\x82", false},
+      {"a\x80", false},  // lone continuation byte
+      {std::string(1000, 'a') + "\xE2\x82\xAC" + std::string(1000, 'b'), true},
+      {std::string(1000, 'a') + "\xED\xBF\xBF" + std::string(1000, 'b'), false},
+      {std::string(4099, 'a') + "\xC3", false},  // cut short at the very end
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes.size();
 }
 
 TEST(Text, PrefixNeverCutsASequence) {

@@ -29,17 +29,6 @@ TEST(StartUp, TokenDecidesTheFocusTask) {
   }
 }
 
-TEST(StartUp, ReadsTokenFromTheEnvironment) {
-  const struct {
-    const char* value;  // nullptr: unset
-    std::optional<std::string> token;
-  } cases[] = {{nullptr, std::nullopt}, {"", ""}, {"t0k", "t0k"}, {"bad\xff", std::nullopt}};
-  for (const auto& c : cases) {
-    testing::ScopedEnv token("TOKEN", c.value ? std::optional<std::string>(c.value) : std::nullopt);
-    EXPECT_EQ(State::from_environment().first.token, c.token) << (c.value ? c.value : "unset");
-  }
-}
-
 TEST_F(Update, ChatInputEditsAndSends) {
   connect();
   state.current_channel = 4;

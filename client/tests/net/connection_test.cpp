@@ -166,6 +166,30 @@ struct Harness {
   std::shared_ptr<bool> ended = std::make_shared<bool>(false);
 };
 
+// The decode step of every line the task reads, on its own.
+TEST(HandlePacket, APacketJoinsTheGroupAnythingElseIsReportedOrEndsTheStream) {
+  const struct {
+    const char* label;
+    std::string line;
+    std::size_t events;                // added to the group
+    std::string err;                   // printed
+    std::optional<std::string> ended;  // the reason the stream ends
+  } cases[] = {
+      {"packet", server_line("r"), 1, "", std::nullopt},
+      {"not a packet", R"({"x":1})", 0, "Bad JSON: {\"x\":1}\n", std::nullopt},
+      {"not UTF-8", "{\"\xff\"}", 0, "", "UndefinedError(\"stream did not contain valid UTF-8\")"},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingConsole console;
+    protocol::JsonReader reader;
+    EventGroup group;
+    const auto ended = handle_packet(c.line, group, reader, console);
+    EXPECT_EQ(group.size(), c.events) << c.label;
+    EXPECT_EQ(console.err_text(), c.err) << c.label;
+    EXPECT_EQ(ended ? std::optional(core::debug_text(*ended)) : std::nullopt, c.ended) << c.label;
+  }
+}
+
 TEST(Connection, AnnouncesItselfSendsTheTokenFirstAndReportsTheServersClose) {
   Harness h;
   h.server.accept();

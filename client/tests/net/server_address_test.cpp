@@ -63,18 +63,5 @@ TEST(ServerAddress, LiteralsAreUsedAsTheyAreAndNamesAreLookedUp) {
     EXPECT_EQ(describe(parse_server_address(c.text)), c.expected) << c.text;
 }
 
-TEST(HostSetting, TakesHostOnlyWhenSetAndValidText) {
-  const struct {
-    std::optional<std::string> value;  // nothing: unset
-    std::optional<std::string> host;
-  } cases[] = {{"chat.example.com:4000", "chat.example.com:4000"},
-               {"bad\xff:4000", std::nullopt},
-               {std::nullopt, std::nullopt}};
-  for (const auto& c : cases) {
-    testing::ScopedEnv host("HOST", c.value);
-    EXPECT_EQ(host_setting(), c.host) << c.value.value_or("unset");
-  }
-}
-
 }  // namespace
 }  // namespace client::net
