@@ -3,16 +3,14 @@
 // the server closes. Prints the line count and the seconds from the connection to the end.
 // Usage: line_reader HOST PORT
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <simdjson.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -20,18 +18,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: line_reader HOST PORT\n");
     return 2;
   }
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[2])));
-  if (fd < 0 || inet_pton(AF_INET, argv[1], &address.sin_addr) != 1 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    std::perror("connect");
+  // Blocking Asio calls: the same sockets on every system, and nothing else in the way.
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  boost::system::error_code error;
+  asio::connect(socket, asio::ip::tcp::resolver(io).resolve(argv[1], argv[2], error), error);
+  if (error) {
+    std::fprintf(stderr, "connect: %s\n", error.message().c_str());
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();
-  const char token[] = "{\"auth_token\":\"bench\"}\n";
-  if (write(fd, token, sizeof token - 1) < 0) return 1;
+  const std::string token = "{\"auth_token\":\"bench\"}\n";
+  asio::write(socket, asio::buffer(token), error);
+  if (error) return 1;
 
   simdjson::dom::parser parser;
   std::string pending;
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   std::size_t bad = 0;
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    pending.append(chunk, static_cast<std::size_t>(n));
+    const std::size_t n = socket.read_some(asio::buffer(chunk), error);
+    if (error) break;  // the end of the stream, or a failed read: both end the count
+    pending.append(chunk, n);
     std::size_t begin = 0;
     for (std::size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
       auto document = parser.parse(pending.data() + begin, end - begin, true);
@@ -53,6 +53,5 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("lines %zu bad %zu seconds %.6f\n", lines, bad, seconds);
-  close(fd);
   return 0;
 }

@@ -8,7 +8,52 @@ set(CHAT_PACKAGE_NAME ${CHAT_EXECUTABLE_NAME})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/chat-desktop-client.desktop.in
                ${PROJECT_BINARY_DIR}/packaging/${CHAT_EXECUTABLE_NAME}.desktop @ONLY)
 
-if(WIN32)
+if(WIN32 AND MINGW)
+  # Built on Debian (scripts/windows), where Qt's deployment tool does not exist: one folder with
+  # client.exe, the plugins the client loads in the folders Qt looks for them in beside it, and
+  # every DLL these need, found by reading their import tables.
+  install(TARGETS client RUNTIME DESTINATION .)
+  set(chat_plugins)
+  foreach(plugin IN ITEMS platforms/QWindowsIntegrationPlugin imageformats/QGifPlugin
+                          imageformats/QICOPlugin imageformats/QJpegPlugin
+                          imageformats/QWebpPlugin styles/QWindowsVistaStylePlugin)
+    cmake_path(GET plugin PARENT_PATH plugin_dir)
+    cmake_path(GET plugin FILENAME plugin_name)
+    if(TARGET Qt6::${plugin_name})
+      install(FILES $<TARGET_FILE:Qt6::${plugin_name}> DESTINATION ${plugin_dir})
+      list(APPEND chat_plugins $<TARGET_FILE:Qt6::${plugin_name}>)
+    elseif(plugin_name STREQUAL "QWindowsIntegrationPlugin")
+      message(FATAL_ERROR "Qt has no windows platform plugin: the client could not start")
+    endif()
+  endforeach()
+  if(NOT CHAT_WINDOWS_DLL_DIRS)
+    # Qt's DLLs and the compiler's runtime; scripts/windows names every dependency's folder.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                    OUTPUT_VARIABLE runtime_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+    cmake_path(GET runtime_dll PARENT_PATH runtime_dir)
+    set(CHAT_WINDOWS_DLL_DIRS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS};${runtime_dir}")
+  endif()
+  set(CHAT_WINDOWS_DLL_DIRS "${CHAT_WINDOWS_DLL_DIRS}" CACHE STRING
+      "Folders holding the DLLs that client.exe and its plugins load")
+  cmake_path(GET CMAKE_CXX_COMPILER PARENT_PATH compiler_dir)
+  find_program(CHAT_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump
+                                  objdump HINTS ${compiler_dir} REQUIRED)
+  install(CODE "
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CHAT_OBJDUMP}\")
+    file(GET_RUNTIME_DEPENDENCIES
+      EXECUTABLES \"$<TARGET_FILE:client>\"
+      LIBRARIES \"${chat_plugins}\"
+      RESOLVED_DEPENDENCIES_VAR dlls
+      UNRESOLVED_DEPENDENCIES_VAR system_dlls
+      DIRECTORIES \"${CHAT_WINDOWS_DLL_DIRS}\"
+      PRE_EXCLUDE_REGEXES [[^(api|ext)-ms-]])
+    file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+  ")
+  install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png DESTINATION assets)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+elseif(WIN32)
   # Its own folder: the name cannot clash, and Qt's libraries and plugins go beside it.
   install(TARGETS client RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   qt_generate_deploy_app_script(TARGET client FILENAME_VARIABLE chat_deploy_script
@@ -30,20 +75,23 @@ else()
   endif()
 endif()
 
-# The loading picture, for a client started in this folder ("assets/loading_image.png" relative
-# to the working directory); elsewhere the copy compiled into the program is used.
-install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/${CHAT_PACKAGE_NAME}/assets)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/${CHAT_EXECUTABLE_NAME}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 32 48 64 128 256)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME ${CHAT_EXECUTABLE_NAME}.png)
-endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/chat-desktop-client.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME ${CHAT_EXECUTABLE_NAME}.svg)
+# A desktop system's menu entry, icons and shared data; the Windows zip keeps its one folder.
+if(NOT (WIN32 AND MINGW))
+  # The loading picture, for a client started in this folder ("assets/loading_image.png" relative
+  # to the working directory); elsewhere the copy compiled into the program is used.
+  install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${CHAT_PACKAGE_NAME}/assets)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${CHAT_EXECUTABLE_NAME}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  foreach(size 16 32 48 64 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${CHAT_EXECUTABLE_NAME}.png)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/chat-desktop-client.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${CHAT_EXECUTABLE_NAME}.svg)
+endif()
 
 set(CPACK_PACKAGE_NAME ${CHAT_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Chat client developers")

@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ std::optional<std::string> environment(const std::string& name) {
   return std::nullopt;
 }
 
+// A broken property ends the run as a crash, which the fuzzer and the corpus replay both report.
 void check(bool condition) {
-  if (!condition) __builtin_trap();
+  if (!condition) std::abort();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& tex
 }  // namespace
 
 int main() {
+  client::core::prepare_standard_streams();
   std::ios::sync_with_stdio(true);
   client::core::apply_dotenv();
   // Every setting, read once, now that .env is in the environment.

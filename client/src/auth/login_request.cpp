@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/dotenv.hpp"
 #include "core/exact_texts.hpp"
 #include "http/post.hpp"
 #include "http/reason_phrase.hpp"

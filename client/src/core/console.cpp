@@ -4,6 +4,18 @@
 
 #include "core/queued_console.hpp"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace client::core {
 namespace {
 
@@ -14,6 +26,17 @@ void write_stream(QueuedConsole::Stream stream, std::string_view text) {
 }
 
 }  // namespace
+
+void prepare_standard_streams() {
+#ifdef _WIN32
+  // Fails harmlessly when no console is attached (both streams redirected).
+  SetConsoleOutputCP(CP_UTF8);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
 
 Console& standard_console() {
   // Made on first use and never destroyed: the process ends by a quick exit, after a flush.

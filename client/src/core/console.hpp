@@ -22,4 +22,9 @@ class Console {
 // thread of their own, in bulk (see QueuedConsole). Call flush() before the process ends.
 Console& standard_console();
 
+// Makes the process's standard output and error carry exactly the UTF-8 bytes written: on
+// Windows a console is set to show UTF-8, and the streams leave text mode, which would end every
+// line in CR LF. Elsewhere nothing needs doing. Call it first thing in main.
+void prepare_standard_streams();
+
 }  // namespace client::core

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/overloaded.hpp"
+#include "core/environment.hpp"
 
 namespace client::core {
 namespace {
@@ -42,7 +43,7 @@ struct Cursor {
 // What "$NAME" and "${NAME}" read, and how many bytes they may still add to the file's values.
 struct Substitutions {
   const EnvLookup& environment;
-  std::map<std::string, std::string, std::less<>> earlier;  // latest value of each name
+  std::map<std::string, std::string, std::less<>> earlier;  // by variable_key: the first value
   std::size_t budget = max_substituted_bytes;
 };
 
@@ -115,7 +116,7 @@ bool read_substitution(Cursor& in, Substitutions& subs, std::string& out) {
   }
   std::optional<std::string> value = subs.environment(name);
   if (!value) {
-    const auto earlier = subs.earlier.find(name);
+    const auto earlier = subs.earlier.find(variable_key(name));
     if (earlier != subs.earlier.end()) value = earlier->second;
   }
   if (!value) return true;
@@ -215,18 +216,19 @@ DotenvParse parse_dotenv(std::string_view text, const EnvLookup& environment) {
     if (end == std::string_view::npos) end = text.size();
     ++number;
     LineResult line = read_line(text.substr(start, end - start), subs);
-    const bool malformed = std::visit(base::overloaded{
-                                          [](Skipped) { return false; },
-                                          [&](DotenvEntry& entry) {
-                                            // Lines are applied in order and never override:
-                                            // the first value of a name is the one set.
-                                            subs.earlier.try_emplace(entry.name, entry.value);
-                                            result.entries.push_back(std::move(entry));
-                                            return false;
-                                          },
-                                          [](Malformed) { return true; },
-                                      },
-                                      line);
+    const bool malformed =
+        std::visit(base::overloaded{
+                       [](Skipped) { return false; },
+                       [&](DotenvEntry& entry) {
+                         // Lines are applied in order and never override:
+                         // the first value of a name is the one set.
+                         subs.earlier.try_emplace(variable_key(entry.name), entry.value);
+                         result.entries.push_back(std::move(entry));
+                         return false;
+                       },
+                       [](Malformed) { return true; },
+                   },
+                   line);
     if (malformed) {
       result.malformed_line = number;
       break;

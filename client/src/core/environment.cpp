@@ -11,6 +11,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <stdlib.h>  // _wputenv_s
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -24,24 +25,30 @@ namespace {
 
 #ifdef _WIN32
 
-// The environment is kept in UTF-16 there; the ANSI calls would turn UTF-8 into the code page.
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
+// Windows keeps the environment in UTF-16. It is read and written wide, as UTF-8 here: the C
+// runtime's narrow copy uses the ANSI code page (text outside it is lost) and cannot hold an
+// empty value. Nothing when the text cannot be converted.
+std::optional<std::wstring> widen(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+  return wide;
 }
 
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+std::optional<std::string> narrow(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, text.data(), length,
                       nullptr, nullptr);
-  return out;
+  return text;
 }
 
 template <class Visit>
@@ -53,7 +60,9 @@ void each_variable(Visit visit) {
     // Entries such as "=C:=C:\\" keep the current folder of each drive: no variables.
     const auto equals = text.find(L'=', 1);
     if (equals == std::wstring_view::npos) continue;
-    visit(narrow(text.substr(0, equals)), narrow(text.substr(equals + 1)));
+    auto name = narrow(text.substr(0, equals));
+    auto value = narrow(text.substr(equals + 1));
+    if (name && value) visit(std::move(*name), std::move(*value));
   }
   FreeEnvironmentStringsW(block);
 }
@@ -87,26 +96,39 @@ bool is_variable_name(std::string_view name) {
 }
 
 std::string variable_key(std::string_view name) {
-  std::string key(name);
 #ifdef _WIN32
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  // Compared as the system compares them: in upper case.
+  const auto wide_name = widen(name);
+  if (!wide_name || wide_name->empty()) return std::string(name);
+  std::wstring upper(wide_name->size(), L'\0');
+  const int length = static_cast<int>(wide_name->size());
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide_name->data(), length, upper.data(),
+                    length, nullptr, nullptr, 0) != length)
+    return std::string(name);
+  return narrow(upper).value_or(std::string(name));
+#else
+  return std::string(name);
 #endif
-  return key;
 }
 
 std::optional<std::string> environment_value(const std::string& name) {
   if (!is_variable_name(name)) return std::nullopt;
 #ifdef _WIN32
-  const std::wstring wide_name = wide(name);
-  // The size with its terminator: 1 for a variable that is set and empty, 0 when unset.
-  const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
-  if (length >= size) return std::nullopt;  // changed meanwhile
-  value.resize(length);
-  return narrow(value);
+  const auto wide_name = widen(name);
+  if (!wide_name) return std::nullopt;
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wide_name->c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (length < value.size()) {  // fitted: `length` characters, an empty value included
+      value.resize(length);
+      break;
+    }
+    value.resize(length);  // too small: `length` is the size it needs
+  }
+  return narrow(value);  // a lone surrogate is no text: as good as unset
 #else
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -139,12 +161,13 @@ std::optional<std::string> EnvironmentSnapshot::value(const std::string& name) c
 
 void add_environment_variables(const std::vector<std::pair<std::string, std::string>>& fresh) {
   for (const auto& [name, value] : fresh) {
-    // The C runtime removes a variable whose value is empty; the system keeps it set and empty,
-    // and every reader here asks the system.
-    if (value.empty())
-      SetEnvironmentVariableW(wide(name).c_str(), L"");
-    else
-      _wputenv_s(wide(name).c_str(), wide(value).c_str());
+    const auto wide_name = widen(name);
+    const auto wide_value = widen(value);
+    if (!wide_name || !wide_value) continue;  // not UTF-8: no such text in a Windows environment
+    SetEnvironmentVariableW(wide_name->c_str(), wide_value->c_str());
+    // The C runtime's copy too (other libraries read that one), where it can hold the value: it
+    // would remove a variable set empty.
+    if (!wide_value->empty()) _wputenv_s(wide_name->c_str(), wide_value->c_str());
   }
 }
 

@@ -18,6 +18,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/console.hpp"
+#include "core/dotenv.hpp"
 #include "core/exact_texts.hpp"
 #include "core/text.hpp"
 #include "net/line_buffer.hpp"

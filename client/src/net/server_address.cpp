@@ -1,5 +1,6 @@
 #include "net/server_address.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace client::net {
@@ -14,6 +15,24 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   }
   if (value > 0xFFFF) return std::nullopt;
   return static_cast<std::uint16_t>(value);
+}
+
+// Four decimal numbers of one to three digits, without leading zeros. Only this form is an IPv4
+// literal: Windows' parser also takes "1.2.3" (as 1.2.0.3), octal and hexadecimal parts, which
+// would connect somewhere other than the text says; such a text goes to the resolver instead.
+bool is_dotted_quad(std::string_view text) {
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = std::min(text.find('.', start), text.size());
+    const std::string_view part = text.substr(start, dot - start);
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) return false;
+    for (char c : part)
+      if (c < '0' || c > '9') return false;
+    ++parts;
+    if (dot == text.size()) return parts == 4;
+    start = dot + 1;
+  }
 }
 
 }  // namespace
@@ -35,8 +54,10 @@ base::Result<ServerAddress, std::string> parse_server_address(std::string_view t
     if (!bracketed || ec) return std::string("invalid IPv6 address");
     return ServerAddress(ip::tcp::endpoint(v6, *port));
   }
-  if (const auto v4 = ip::make_address_v4(host, ec); !ec)
-    return ServerAddress(ip::tcp::endpoint(v4, *port));
+  if (is_dotted_quad(host)) {
+    if (const auto v4 = ip::make_address_v4(host, ec); !ec)
+      return ServerAddress(ip::tcp::endpoint(v4, *port));
+  }
   return ServerAddress(HostLookup{host, *port});
 }
 

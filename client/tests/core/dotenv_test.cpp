@@ -167,9 +167,9 @@ class DotenvFile : public ::testing::Test {
     variables.push_back(std::make_unique<client::testing::ScopedEnv>(name, value));
   }
 
+  // As the system holds it (on Windows the C runtime's getenv would miss empty values).
   static std::optional<std::string> get(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
+    return client::testing::get_env(name);
   }
 
   static void write(const fs::path& file, std::string_view text) {
@@ -231,6 +231,44 @@ TEST_F(DotenvFile, SubstitutionsSeeWhatEarlierLinesSet) {
   EXPECT_EQ(get("DOTENV_T_EMPTY"), "");
   EXPECT_EQ(environment_value("DOTENV_T_EMPTY"), "");
   EXPECT_EQ(get("DOTENV_T_C"), "[]");
+}
+
+TEST_F(DotenvFile, TextOutsideAsciiKeepsItsBytes) {
+  for (const char* name : {"DOTENV_T_UTF8", "DOTENV_T_UTF8_REF"})
+    start_with(name);
+  write(root / ".env",
+        "DOTENV_T_UTF8=\"Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x98\x80\"\n"
+        "DOTENV_T_UTF8_REF=\"<${DOTENV_T_UTF8}>\"\n");
+  fs::current_path(root);
+
+  apply_dotenv();
+
+  EXPECT_EQ(environment_value("DOTENV_T_UTF8"), "Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x98\x80");
+  EXPECT_EQ(environment_value("DOTENV_T_UTF8_REF"), "<Caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x98\x80>");
+}
+
+// Windows compares variable names without case: there two lines naming "Name" and "NAME" name one
+// variable, and the first still wins; elsewhere they are two variables.
+TEST_F(DotenvFile, NamesAreComparedAsTheSystemComparesThem) {
+  for (const char* name : {"DOTENV_T_Case", "DOTENV_T_CASE", "DOTENV_T_CASE_REF"})
+    start_with(name);
+  write(root / ".env",
+        "DOTENV_T_Case=first\n"
+        "DOTENV_T_CASE=second\n"
+        "DOTENV_T_CASE_REF=${DOTENV_T_CASE}\n");
+  fs::current_path(root);
+
+  apply_dotenv();
+
+#ifdef _WIN32
+  EXPECT_EQ(environment_value("DOTENV_T_CASE"), "first");
+  EXPECT_EQ(environment_value("DOTENV_T_case"), "first");
+  EXPECT_EQ(environment_value("DOTENV_T_CASE_REF"), "first");
+#else
+  EXPECT_EQ(environment_value("DOTENV_T_Case"), "first");
+  EXPECT_EQ(environment_value("DOTENV_T_CASE"), "second");
+  EXPECT_EQ(environment_value("DOTENV_T_CASE_REF"), "second");
+#endif
 }
 
 TEST_F(DotenvFile, ManyVariablesAreAllSetAndTheEnvironmentStaysUsable) {

@@ -10,6 +10,13 @@ import threading
 import unittest
 
 BINARY = os.environ.get("CLIENT_BINARY", "build/client/client")
+# What runs a cross-built client here (wine for the Windows build): CMake's emulator, if any.
+EMULATOR = [part for part in os.environ.get("CLIENT_EMULATOR", "").split(";") if part]
+
+
+def client_command():
+    return EMULATOR + [os.path.abspath(BINARY)]
+
 TIMEOUT = 20
 
 
@@ -70,7 +77,7 @@ def run_client(env_extra, cwd=None):
     env["QT_QPA_PLATFORM"] = "offscreen"
     env.update(env_extra)
     return subprocess.run(
-        [os.path.abspath(BINARY)],
+        client_command(),
         env=env,
         cwd=cwd or tempfile.gettempdir(),
         capture_output=True,
@@ -211,7 +218,7 @@ class AgainstTheReferenceServer(unittest.TestCase):
             host = ready[1].removeprefix("chat=")
             env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
             env.update(QT_QPA_PLATFORM="offscreen", HOST=host, TOKEN="dev-token")
-            client = subprocess.Popen([os.path.abspath(BINARY)], env=env, cwd=tempfile.gettempdir(),
+            client = subprocess.Popen(client_command(), env=env, cwd=tempfile.gettempdir(),
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                       stdin=subprocess.DEVNULL)
             # The history of the first channel arrives once the server's data did; give it a

@@ -33,7 +33,14 @@ TEST(ServerAddress, LiteralsAreUsedAsTheyAreAndNamesAreLookedUp) {
       {"[2001:db8::7]:65535", "endpoint 2001:db8::7:65535"},
       {"localhost:4000", "lookup localhost 4000"},
       {"chat.example.com:0", "lookup chat.example.com 0"},
-      {"1.2.3:80", "lookup 1.2.3 80"},  // not a dotted quad: the resolver decides
+      // Not four decimal parts: the resolver decides (Windows' own parser would take these).
+      {"1.2.3:80", "lookup 1.2.3 80"},
+      {"010.0.0.1:80", "lookup 010.0.0.1 80"},
+      {"0x7f.0.0.1:80", "lookup 0x7f.0.0.1 80"},
+      {"127.1:80", "lookup 127.1 80"},
+      {"1.2.3.4.5:80", "lookup 1.2.3.4.5 80"},
+      {"256.0.0.1:80", "lookup 256.0.0.1 80"},
+      {"0.0.0.0:80", "endpoint 0.0.0.0:80"},
       // No port, or not a port.
       {"localhost", "error"},
       {"127.0.0.1", "error"},
