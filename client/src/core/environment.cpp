@@ -5,12 +5,6 @@
 #include <unordered_map>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <stdlib.h>  // _wputenv_s
 #include <windows.h>
 #else
