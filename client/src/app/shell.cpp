@@ -1,13 +1,12 @@
 #include "app/shell.hpp"
 
-#include "app/connection_subscription.hpp"
 #include "app/keyboard_subscription.hpp"
 #include "base/overloaded.hpp"
 #include "core/console.hpp"
 #include "core/exact_texts.hpp"
 #include "core/update.hpp"
 #include "http/downloader.hpp"
-#include "net/connection.hpp"
+#include "net/event_handoff.hpp"
 #include "runtime/toolkit.hpp"
 #include "runtime/workers.hpp"
 #include "view/view.hpp"
@@ -77,47 +76,13 @@ std::function<void()> Shell::start_connection(const std::string& token) {
     effects_->perform(core::action::Exit{2});
     return [] {};
   }
-  // Events of a stopped connection still on their way to the GUI thread are dropped there.
-  auto live = std::make_shared<bool>(true);
-  auto stop = app::start_connection(
+  return net::start_connection(
       workers_->io.get_executor(), *host, token, *state_.console,
-      [this, live](EventGroups groups, std::function<void()> done) {
-        // The one place where connection events cross to the GUI thread: one queued call per
-        // batch.
-        auto batch = std::make_shared<EventBatch>(
-            EventBatch{.groups = std::move(groups), .done = std::move(done), .live = live});
-        program_.post([this, batch] { apply_batch(batch); });
+      net::GuiThread{
+          .post = [this](std::function<void()> work) { program_.post(std::move(work)); },
+          .apply =
+              [this](core::ConnEvent event) { dispatch(core::msg::ConnMessage{std::move(event)}); },
       });
-  return [live, stop = std::move(stop)] {
-    *live = false;
-    stop();
-  };
-}
-
-// Applies a batch in arrival order, each event as its own message, for at most a frame's worth
-// of time per turn of the event loop: the rest waits behind input and paints, and the
-// connection gets its next batch only once this one is through.
-void Shell::apply_batch(const std::shared_ptr<EventBatch>& batch) {
-  const auto deadline = std::chrono::steady_clock::now() + batch_time_budget;
-  std::size_t applied = 0;
-  auto& groups = batch->groups;
-  while (batch->group < groups.size()) {
-    auto& events = groups[batch->group];
-    if (batch->next == events.size()) {
-      ++batch->group;
-      batch->next = 0;
-      continue;
-    }
-    auto& event = events[batch->next++];
-    if (*batch->live) dispatch(core::msg::ConnMessage{std::move(event)});
-    // The clock is read every few events: a message takes about a microsecond.
-    if (++applied % clock_stride == 0 && batch->group < groups.size() &&
-        std::chrono::steady_clock::now() >= deadline) {
-      program_.post([this, batch] { apply_batch(batch); });
-      return;
-    }
-  }
-  batch->done();
 }
 
 }  // namespace client::app

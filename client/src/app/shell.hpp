@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "app/connection_subscription.hpp"
 #include "app/effects.hpp"
 #include "core/message.hpp"
 #include "core/settings.hpp"
@@ -57,19 +55,6 @@ class Shell {
   Program::Hooks hooks();
   std::function<void()> start_subscription(const core::Subscription& subscription);
   std::function<void()> start_connection(const std::string& token);
-
-  // Connection events handed over together, applied over one or more turns of the event loop.
-  struct EventBatch {
-    EventGroups groups;
-    std::size_t group = 0;             // where the first event not yet applied is
-    std::size_t next = 0;              // its place in its group
-    std::function<void()> done;        // lets the connection hand over its next batch
-    std::shared_ptr<const bool> live;  // false once the subscription was stopped
-  };
-  // How long one turn of the event loop may spend on a batch: under a frame.
-  static constexpr std::chrono::milliseconds batch_time_budget{8};
-  static constexpr std::size_t clock_stride = 16;  // events applied between two looks at it
-  void apply_batch(const std::shared_ptr<EventBatch>& batch);
 
   core::State state_;
   core::Settings settings_;

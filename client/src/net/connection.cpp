@@ -1,5 +1,6 @@
 #include "net/connection.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -44,29 +45,14 @@ using ResolveResult = base::Result<Endpoints, std::string>;
 // g++ 12 may destroy a temporary twice when it sits in a co_await expression, so every
 // argument of an awaited call here is a named object.
 
-// Waits while the channel is full. A closed channel means nobody listens any more: the event is
-// dropped and the task goes on.
-awaitable<void> send_group(EventChannel& events, EventGroup group) {
-  // With room in the channel the group goes in at once, without suspending the task; a failed
-  // try_send moves nothing, so the group is still whole for the wait.
-  if (events.try_send(error_code{}, std::move(group))) co_return;
-  co_await events.async_send(error_code{}, std::move(group), use_tuple);
-}
-
-awaitable<void> send_event(EventChannel& events, core::ConnEvent event) {
-  EventGroup group;
-  group.push_back(std::move(event));
-  co_await send_group(events, std::move(group));
-}
-
-awaitable<void> send_closed(EventChannel& events, core::ExitType reason) {
+awaitable<void> send_closed(EventLink& link, core::ExitType reason) {
   core::ConnEvent event = core::conn_event::Closed{std::move(reason)};
-  co_await send_event(events, std::move(event));
+  co_await link.send(std::move(event));
 }
 
-awaitable<void> send_failure(EventChannel& events, std::string text) {
+awaitable<void> send_failure(EventLink& link, std::string text) {
   core::ExitType reason = core::exit_type::UndefinedError{std::move(text)};
-  co_await send_closed(events, std::move(reason));
+  co_await send_closed(link, std::move(reason));
 }
 
 // The system resolver blocks on a thread of its own and cannot be cancelled; waiting for its
@@ -229,7 +215,8 @@ awaitable<void> wait_for_either(tcp::socket& socket, Input& input, WakeChannel& 
 bool decode_line(std::string_view line, protocol::JsonReader& reader, EventGroup& group) {
   auto packet = reader.read<protocol::ServerPacket>(line);
   if (!packet) return false;
-  group.emplace_back(core::conn_event::Packet{std::move(packet).value()});
+  group.events.emplace_back(core::conn_event::Packet{std::move(packet).value()});
+  group.bytes += line.size();
   return true;
 }
 
@@ -237,10 +224,35 @@ void report_bad_json(std::string_view line, core::Console& console) {
   console.err(core::exact::bad_json_prefix + core::escape_controls(line));
 }
 
+// Decodes `first` and the lines after it that are there without waiting (in the buffer, or in one
+// non-blocking read) into `group`, up to the limits' events and bytes of a group. Returns what
+// comes next for the loop: nothing yet, the line that did not fit, an overlong line or the end.
+InputItem read_group(InputLine first, tcp::socket& socket, Input& input,
+                     protocol::JsonReader& reader, core::Console& console,
+                     const HandoffLimits& limits, EventGroup& group) {
+  group.events.reserve(std::min<std::size_t>(limits.group_events, 256));
+  for (InputLine line = first;;) {
+    if (auto end = handle_packet(line.text, group, reader, console)) {
+      input.end = *end;  // nothing after it is read: the stream ends here
+      return std::move(*end);
+    }
+    if (line.text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
+    auto next = next_input(input);
+    if (std::holds_alternative<std::monostate>(next) && !input.end) {
+      read_available(socket, input);  // what the socket holds now, without waiting
+      next = next_input(input);
+    }
+    const auto* more = std::get_if<InputLine>(&next);
+    if (!more || group.events.size() >= limits.group_events || group.bytes >= limits.held_bytes)
+      return next;
+    line = *more;
+  }
+}
+
 // Reads lines and writes queued packets, one at a time, until the input ends (reported) or the
 // queue closes (silent).
 awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeChannel& wake,
-                         EventChannel& events, core::Console& console, std::size_t max_line_bytes) {
+                         EventLink& link, core::Console& console, std::size_t max_line_bytes) {
   protocol::JsonReader reader;
   Input input(max_line_bytes);
   InputItem pending_input;
@@ -268,34 +280,10 @@ awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeC
     // When both sides are ready a coin decides, so a flood on one side never starves the other.
     if (has_input && (!has_packet || coin(generator))) {
       const auto item = std::exchange(pending_input, std::monostate{});
-      if (std::holds_alternative<InputLine>(item)) {
-        // This line and those after it that are there without waiting go as one group.
+      if (const auto* line = std::get_if<InputLine>(&item)) {
         EventGroup group;
-        group.reserve(max_event_group);
-        for (InputItem next = item; group.size() < max_event_group;) {
-          const auto text = std::get<InputLine>(next).text;
-          if (auto end = handle_packet(text, group, reader, console)) {
-            // Nothing after it is read: the stream ends here.
-            input.end = *end;
-            pending_input = std::move(*end);
-            break;
-          }
-          if (text.size() >= parser_reset_bytes) reader = protocol::JsonReader();
-          next = next_input(input);
-          if (std::holds_alternative<std::monostate>(next) && !input.end) {
-            read_available(socket, input);  // what the socket holds now, without waiting
-            next = next_input(input);
-          }
-          if (!std::holds_alternative<InputLine>(next)) {
-            pending_input = std::move(next);  // an overlong line or the end: the loop's turn
-            break;
-          }
-          if (group.size() == max_event_group) {
-            pending_input = std::move(next);
-            break;
-          }
-        }
-        if (!group.empty()) co_await send_group(events, std::move(group));
+        pending_input = read_group(*line, socket, input, reader, console, link.limits, group);
+        if (!group.events.empty()) co_await link.send(std::move(group));
         // Lets whatever else waits on this thread (the pump handing batches on) run between
         // groups: without a pause a steady stream would never suspend the task.
         co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
@@ -308,7 +296,7 @@ awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeC
         continue;
       }
       auto reason = std::get<core::ExitType>(item);
-      co_await send_closed(events, std::move(reason));
+      co_await send_closed(link, std::move(reason));
       co_return;
     }
     const auto item = std::exchange(pending_packet, std::monostate{});
@@ -320,20 +308,19 @@ awaitable<void> exchange(tcp::socket& socket, core::PacketReceiver& queue, WakeC
   }
 }
 
-awaitable<void> run_connection(const std::string& host, const std::string& token,
-                               EventChannel& events, core::Console& console,
-                               std::size_t max_line_bytes) {
+awaitable<void> run_connection(const std::string& host, const std::string& token, EventLink& link,
+                               core::Console& console, std::size_t max_line_bytes) {
   console.out(core::exact::connecting_prefix + core::escape_controls(host) +
               core::exact::connecting_suffix);
   const auto endpoints = co_await resolve(host);
   if (!endpoints) {
     auto text = endpoints.error();
-    co_await send_failure(events, std::move(text));
+    co_await send_failure(link, std::move(text));
     co_return;
   }
   tcp::socket socket(co_await asio::this_coro::executor);
   if (auto failure = co_await connect_any(socket, endpoints.value())) {
-    co_await send_failure(events, std::move(*failure));
+    co_await send_failure(link, std::move(*failure));
     co_return;
   }
   // The loop looks at the socket without waiting before it decides what to handle next.
@@ -341,7 +328,7 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   socket.non_blocking(true, mode_error);
   if (mode_error) {
     auto text = mode_error.message();
-    co_await send_failure(events, std::move(text));
+    co_await send_failure(link, std::move(text));
     co_return;
   }
 
@@ -349,22 +336,22 @@ awaitable<void> run_connection(const std::string& host, const std::string& token
   auto [sender, queue] = core::make_packet_queue();
   queue.set_waker(wakeup.waker());
   core::ConnEvent ready = core::conn_event::SenderReady{std::move(sender)};
-  co_await send_event(events, std::move(ready));
+  co_await link.send(std::move(ready));
   const protocol::ClientPacket authenticate = protocol::client::AuthToken{token};
   co_await send_packet(socket, authenticate, console);
-  co_await exchange(socket, queue, wakeup.channel(), events, console, max_line_bytes);
+  co_await exchange(socket, queue, wakeup.channel(), link, console, max_line_bytes);
 }
 
 }  // namespace
 
 awaitable<void> connection_task(std::string host, std::string token,
-                                std::shared_ptr<EventChannel> events, core::Console& console,
+                                std::shared_ptr<EventLink> link, core::Console& console,
                                 std::size_t max_line_bytes) {
   // Once the runtime cancels the task, its next co_await throws operation_aborted (the
   // coroutine default); the unwinding closes the socket and nothing more is reported.
   std::string failure;
   try {
-    co_await run_connection(host, token, *events, console, max_line_bytes);
+    co_await run_connection(host, token, *link, console, max_line_bytes);
     co_return;
   } catch (const boost::system::system_error& error) {
     if (error.code() == asio::error::operation_aborted) co_return;
@@ -372,7 +359,7 @@ awaitable<void> connection_task(std::string host, std::string token,
   } catch (const std::exception& error) {
     failure = error.what();  // for example no memory left for an endless line
   }
-  co_await send_failure(*events, std::move(failure));
+  co_await send_failure(*link, std::move(failure));
 }
 
 std::optional<core::ExitType> handle_packet(std::string_view line, EventGroup& group,

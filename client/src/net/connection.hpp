@@ -4,38 +4,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "core/conn_event.hpp"
 #include "core/console.hpp"
+#include "net/event_handoff.hpp"
 #include "net/line_buffer.hpp"
 #include "protocol/json.hpp"
 #include "protocol/packets.hpp"
 
 namespace client::net {
 
-// Events in arrival order, handed over together: the lines the task finds already read are
-// decoded and sent as one group of at most `max_event_group`, so a burst costs one channel
-// operation, and about one wake-up of the interface, per group rather than per line. Never
-// empty. A queued packet waits for at most one group: a fraction of a millisecond.
-using EventGroup = std::vector<core::ConnEvent>;
-inline constexpr std::size_t max_event_group = 256;
-
-// What the connection task reports to the interface. The runtime creates it with room for
-// `event_channel_capacity` groups (6 400 events at most); the task waits while it is full.
-using EventChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, EventGroup)>;
-
-inline constexpr std::size_t event_channel_capacity = 25;
-
 // Connects to `host`, sends `token` first, then reads server lines and writes queued packets
 // until the server closes the stream, a read fails or every PacketSender is gone. Reports
-// SenderReady, Packet and a last Closed on `events`.
+// SenderReady, Packet and a last Closed on `link`, which bounds how much waits there (see
+// HandoffLimits): lines already read go as one group.
 //
 // Honours terminal cancellation (bound to the completion handler by the caller): the task ends
 // at its next wait and closes the socket, without sending Closed. Its console lines go to
@@ -44,13 +30,13 @@ inline constexpr std::size_t event_channel_capacity = 25;
 // A server line longer than `max_line_bytes` is not kept: its bytes are dropped up to its line
 // feed, one "Bad JSON" line gives its length, and reading goes on.
 boost::asio::awaitable<void> connection_task(std::string host, std::string token,
-                                             std::shared_ptr<EventChannel> events,
+                                             std::shared_ptr<EventLink> link,
                                              core::Console& console,
                                              std::size_t max_line_bytes = default_max_line_bytes);
 
-// Decodes one server line into `group` as a Packet event, to be sent with the lines read with
-// it. A line that is UTF-8 but no packet prints "Bad JSON: {line}" and adds nothing; one that is
-// not UTF-8 adds nothing and returns the reason the stream ends.
+// Decodes one server line into `group` as a Packet event (its bytes counted), to be sent with the
+// lines read with it. A line that is UTF-8 but no packet prints "Bad JSON: {line}" and adds
+// nothing; one that is not UTF-8 adds nothing and returns the reason the stream ends.
 std::optional<core::ExitType> handle_packet(std::string_view line, EventGroup& group,
                                             protocol::JsonReader& reader, core::Console& console);
 

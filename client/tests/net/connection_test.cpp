@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -77,7 +78,7 @@ std::size_t count_lines(const std::string& text) {
 struct Harness {
   void start(std::string host, std::string token = "secret") {
     asio::co_spawn(
-        io, connection_task(std::move(host), std::move(token), events, console, max_line_bytes),
+        io, connection_task(std::move(host), std::move(token), link, console, max_line_bytes),
         asio::bind_cancellation_slot(cancel.slot(),
                                      [ended = ended](std::exception_ptr) { *ended = true; }));
   }
@@ -112,11 +113,13 @@ struct Harness {
     }
   }
 
-  // Events come in groups; the tests look at them one by one.
+  // Events come in groups; the tests look at them one by one. A group taken counts as applied.
   std::optional<core::ConnEvent> try_take_event() {
     if (taken.empty()) {
-      events->try_receive([&](boost::system::error_code ec, EventGroup group) {
-        if (!ec) std::move(group.begin(), group.end(), std::back_inserter(taken));
+      link->channel.try_receive([&](boost::system::error_code ec, EventGroup group) {
+        if (ec) return;
+        link->held.release(group.bytes);
+        std::move(group.events.begin(), group.events.end(), std::back_inserter(taken));
       });
     }
     if (taken.empty()) return std::nullopt;
@@ -160,7 +163,8 @@ struct Harness {
   testing::RecordingConsole console;
   std::size_t max_line_bytes = default_max_line_bytes;
   LoopbackServer server{io};
-  std::shared_ptr<EventChannel> events = std::make_shared<EventChannel>(io, event_channel_capacity);
+  HandoffLimits limits;
+  std::shared_ptr<EventLink> link = std::make_shared<EventLink>(io.get_executor(), limits);
   std::deque<core::ConnEvent> taken;  // of a group received, not yet looked at
   asio::cancellation_signal cancel;
   std::shared_ptr<bool> ended = std::make_shared<bool>(false);
@@ -184,7 +188,8 @@ TEST(HandlePacket, APacketJoinsTheGroupAnythingElseIsReportedOrEndsTheStream) {
     protocol::JsonReader reader;
     EventGroup group;
     const auto ended = handle_packet(c.line, group, reader, console);
-    EXPECT_EQ(group.size(), c.events) << c.label;
+    EXPECT_EQ(group.events.size(), c.events) << c.label;
+    EXPECT_EQ(group.bytes, c.events == 0 ? 0 : c.line.size()) << c.label;
     EXPECT_EQ(console.err_text(), c.err) << c.label;
     EXPECT_EQ(ended ? std::optional(core::debug_text(*ended)) : std::nullopt, c.ended) << c.label;
   }
@@ -297,18 +302,18 @@ TEST(Connection, ReadsLinesAsTheServerSendsThem) {
 }
 
 // Lines that are there together go over the event channel as groups: at most
-// max_event_group each, in order, nothing lost, the end last.
+// group_events each, in order, nothing lost, the end last.
 TEST(Connection, LinesThatArriveTogetherAreHandedOverInGroups) {
   Harness h;
   const auto sender = h.connect();  // kept: without a sender the task ends silently
   ASSERT_TRUE(sender);
-  const std::size_t count = 3 * max_event_group + 5;
+  const std::size_t count = 3 * h.limits.group_events + 5;
   std::string bytes;
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < count; ++i) {
     const auto line = server_line("line " + std::to_string(i));
     bytes += line + "\n";
-    expected.push_back("Packet " + line);
+    expected.push_back(shortened("Packet " + line));
   }
   h.server_writes(bytes);
   h.server.shutdown_send();
@@ -316,10 +321,11 @@ TEST(Connection, LinesThatArriveTogetherAreHandedOverInGroups) {
   std::vector<std::string> seen;
   std::size_t groups = 0;
   ASSERT_TRUE(h.run_until([&] {
-    h.events->try_receive([&](boost::system::error_code, EventGroup group) {
+    h.link->channel.try_receive([&](boost::system::error_code, EventGroup group) {
       ++groups;
-      EXPECT_LE(group.size(), max_event_group);
-      for (const auto& event : group)
+      h.link->held.release(group.bytes);
+      EXPECT_LE(group.events.size(), h.limits.group_events);
+      for (const auto& event : group.events)
         seen.push_back(describe(event));
     });
     return !seen.empty() && seen.back() == closed_by_server;
@@ -449,25 +455,73 @@ TEST(Connection, AFullQueueDoesNotHoldBackServerLines) {
   }
 }
 
+// Events taken from the channel but not yet applied hold their lines' bytes: past the limit the
+// task stops reading until they are applied, so huge lines never pile up between the two sides.
+TEST(Connection, WaitsWhileTheBytesOnTheirWayWouldPassTheLimit) {
+  Harness h;
+  h.limits.held_bytes = 1500;
+  h.link = std::make_shared<EventLink>(h.io.get_executor(), h.limits);
+  const auto sender = h.connect();
+  ASSERT_TRUE(sender);
+  constexpr std::size_t count = 6;
+  std::string lines;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto line = server_line(std::string(900, 'x') + std::to_string(i));
+    lines += line + "\n";
+    expected.push_back(shortened("Packet " + line));
+  }
+  h.server_writes(lines);
+  h.server.shutdown_send();
+  expected.push_back(closed_by_server);
+
+  std::vector<std::string> seen;
+  std::size_t unapplied = 0;
+  const auto take_all = [&] {
+    h.settle();
+    while (h.link->channel.try_receive([&](boost::system::error_code, EventGroup group) {
+      unapplied += group.bytes;
+      for (const auto& event : group.events)
+        seen.push_back(describe(event));
+    })) {
+      h.settle();
+    }
+  };
+  take_all();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.size(), count) << "nothing held the task back";
+  EXPECT_LE(h.link->held.held(), h.limits.held_bytes + 2 * lines.size() / count);
+  ASSERT_TRUE(h.run_until([&] {
+    h.link->held.release(std::exchange(unapplied, 0));
+    take_all();
+    return !seen.empty() && seen.back() == closed_by_server;
+  })) << seen.size()
+      << " events";
+  EXPECT_EQ(seen, expected);
+  h.link->held.release(std::exchange(unapplied, 0));
+  EXPECT_EQ(h.link->held.held(), 0u);
+}
+
 TEST(Connection, PacketsQueuedFromAnotherThreadAllGoOutInOrder) {
   // As in the program: the task on a strand of a pool of two threads, the packets queued from a
   // third. The server sends nothing, so only the queue's wake-ups move the task.
   Harness h;  // the server's side, run by this thread
   asio::io_context pool;
   auto work = asio::make_work_guard(pool);
-  auto events = std::make_shared<EventChannel>(pool, event_channel_capacity);
+  auto link = std::make_shared<EventLink>(pool.get_executor(), HandoffLimits{});
   h.server.accept();
   h.server.start_reading();
   asio::co_spawn(asio::make_strand(pool),
-                 connection_task(h.server.address(), "secret", events, h.console), asio::detached);
+                 connection_task(h.server.address(), "secret", link, h.console), asio::detached);
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i)
     threads.emplace_back([&] { pool.run(); });
 
   std::optional<core::PacketSender> sender;
   const auto take_events = [&] {
-    while (events->try_receive([&](boost::system::error_code, EventGroup group) {
-      for (auto& event : group) {
+    while (link->channel.try_receive([&](boost::system::error_code, EventGroup group) {
+      link->held.release(group.bytes);
+      for (auto& event : group.events) {
         if (auto* ready = std::get_if<core::conn_event::SenderReady>(&event))
           sender = ready->sender;
       }
@@ -513,7 +567,7 @@ TEST(Connection, GoesOnWhenNobodyReceivesEventsAnyMore) {
   Harness h;
   const auto sender = h.connect();
   ASSERT_TRUE(sender);
-  h.events->close();
+  h.link->close();
   h.server_writes(server_line("dropped") + "\n" + server_line("dropped too") + "\n");
   ASSERT_FALSE(sender->try_send(message(5, "still written")));
   ASSERT_TRUE(h.wait_for_server_lines(2));
@@ -532,7 +586,7 @@ TEST(Connection, CancellationEndsTheTaskAndClosesTheSocketWhereverItWaits) {
        [](Harness& h, const core::PacketSender&) {
          std::string lines;
          // Enough full groups to fill the channel twice over.
-         for (std::size_t i = 0; i < 2 * event_channel_capacity * max_event_group; ++i)
+         for (std::size_t i = 0; i < 2 * h.limits.channel_groups * h.limits.group_events; ++i)
            lines += server_line("unread") + "\n";
          h.server_writes(lines);
        }},
