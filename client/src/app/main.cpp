@@ -31,6 +31,9 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& tex
     console.flush();
     std::_Exit(1);
   }
+  // Outside a desktop session (a console, ssh, su) Qt makes a private runtime folder of its own
+  // and says so at every start: the expected case for a console program, not news.
+  if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
   console.err(text.toStdString());
 }
 

@@ -72,8 +72,8 @@ class ScriptedServer:
         self.thread.join(TIMEOUT)
 
 
-def run_client(env_extra, cwd=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
+def run_client(env_extra, cwd=None, unset=()):
+    env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN", *unset)}
     env["QT_QPA_PLATFORM"] = "offscreen"
     env.update(env_extra)
     return subprocess.run(
@@ -109,6 +109,18 @@ class ClientProcess(unittest.TestCase):
             f"Establishing connection to {server.address}...\n".encode()
             + b"exiting with reason: SocketClosed\n",
         )
+
+    def test_outside_a_desktop_session_the_console_stays_quiet(self):
+        # No runtime folder (a console, ssh, su): the toolkit makes a private one by itself, which
+        # is no news for a console program.
+        server = ScriptedServer()
+        try:
+            result = run_client({"TOKEN": "secret", "HOST": server.address},
+                                unset=("XDG_RUNTIME_DIR",))
+        finally:
+            server.close()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn(b"XDG_RUNTIME_DIR", result.stderr)
 
     def test_server_lines_reach_the_console(self):
         server = ScriptedServer(
