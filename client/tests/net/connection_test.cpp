@@ -70,6 +70,23 @@ std::string describe(const core::ConnEvent& event) {
 
 const std::string closed_by_server = "Closed SocketClosed";
 
+// `count` server lines written in one go, numbered after `prefix`, and the events they must
+// become, the server's close last.
+struct NumberedLines {
+  std::string bytes;
+  std::vector<std::string> expected;
+};
+NumberedLines numbered_lines(std::size_t count, const std::string& prefix) {
+  NumberedLines lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto line = server_line(prefix + std::to_string(i));
+    lines.bytes += line + "\n";
+    lines.expected.push_back(shortened("Packet " + line));
+  }
+  lines.expected.push_back(closed_by_server);
+  return lines;
+}
+
 std::size_t count_lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -308,16 +325,9 @@ TEST(Connection, LinesThatArriveTogetherAreHandedOverInGroups) {
   const auto sender = h.connect();  // kept: without a sender the task ends silently
   ASSERT_TRUE(sender);
   const std::size_t count = 3 * h.limits.group_events + 5;
-  std::string bytes;
-  std::vector<std::string> expected;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto line = server_line("line " + std::to_string(i));
-    bytes += line + "\n";
-    expected.push_back(shortened("Packet " + line));
-  }
+  const auto [bytes, expected] = numbered_lines(count, "line ");
   h.server_writes(bytes);
   h.server.shutdown_send();
-  expected.push_back(closed_by_server);
   std::vector<std::string> seen;
   std::size_t groups = 0;
   ASSERT_TRUE(h.run_until([&] {
@@ -464,16 +474,9 @@ TEST(Connection, WaitsWhileTheBytesOnTheirWayWouldPassTheLimit) {
   const auto sender = h.connect();
   ASSERT_TRUE(sender);
   constexpr std::size_t count = 6;
-  std::string lines;
-  std::vector<std::string> expected;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto line = server_line(std::string(900, 'x') + std::to_string(i));
-    lines += line + "\n";
-    expected.push_back(shortened("Packet " + line));
-  }
+  const auto [lines, expected] = numbered_lines(count, std::string(900, 'x'));
   h.server_writes(lines);
   h.server.shutdown_send();
-  expected.push_back(closed_by_server);
 
   std::vector<std::string> seen;
   std::size_t unapplied = 0;

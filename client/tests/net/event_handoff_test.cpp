@@ -222,13 +222,18 @@ EventGroups groups_of(std::vector<std::vector<std::int64_t>> numbers) {
   return groups;
 }
 
-TEST(ApplyInTurns, ABatchIsAppliedInOrderOverTurnsAndDoneFollowsItsLastEvent) {
-  FakeGuiThread gui;
+// With no time budget a turn ends at each look at the clock: every `stride` events.
+DeliverEvents applier_with_stride(FakeGuiThread& gui, std::size_t stride,
+                                  std::shared_ptr<const bool> live) {
   HandoffLimits limits;
   limits.turn_budget = std::chrono::milliseconds{0};
-  limits.clock_stride = 4;
-  auto live = std::make_shared<bool>(true);
-  const auto deliver = apply_in_turns(gui.gui_thread(), limits, live);
+  limits.clock_stride = stride;
+  return apply_in_turns(gui.gui_thread(), limits, std::move(live));
+}
+
+TEST(ApplyInTurns, ABatchIsAppliedInOrderOverTurnsAndDoneFollowsItsLastEvent) {
+  FakeGuiThread gui;
+  const auto deliver = applier_with_stride(gui, 4, std::make_shared<bool>(true));
   int done = 0;
   deliver(groups_of({{0, 1, 2}, {}, {3, 4, 5, 6, 7, 8}, {9}}), [&] { ++done; });
 
@@ -248,11 +253,8 @@ TEST(ApplyInTurns, ABatchIsAppliedInOrderOverTurnsAndDoneFollowsItsLastEvent) {
 
 TEST(ApplyInTurns, AfterTheStopNothingMoreIsAppliedButTheBatchIsStillDone) {
   FakeGuiThread gui;
-  HandoffLimits limits;
-  limits.turn_budget = std::chrono::milliseconds{0};
-  limits.clock_stride = 2;
   auto live = std::make_shared<bool>(true);
-  const auto deliver = apply_in_turns(gui.gui_thread(), limits, live);
+  const auto deliver = applier_with_stride(gui, 2, live);
   int done = 0;
   deliver(groups_of({{0, 1, 2, 3, 4, 5}}), [&] { ++done; });
   ASSERT_TRUE(gui.turn());
