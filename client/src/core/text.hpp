@@ -25,6 +25,8 @@ std::string left_out_mark(std::size_t bytes);
 // Everything else, quotes and backslashes included, stays as it is, so ordinary text prints
 // unchanged. Once the result holds `console_text_limit` bytes, the rest of `text` is left out and
 // `left_out_mark` says how much. Apply it to every text from a peer before it goes to the console.
+// On well-formed text without quotes or backslashes it escapes as `protocol::debug_quoted` does
+// (the fuzz target escape_agreement_fuzz holds the two to that).
 std::string escape_controls(std::string_view text);
 
 // `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.
