@@ -36,4 +36,13 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // in two (a cut never lands before a continuation byte). All of `text` when it fits.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
+// A text cut to a size for showing: its `utf8_prefix`, then "…" when something was left out.
+struct Shortened {
+  std::string_view kept;
+  std::string_view mark;  // "…", or empty when the whole text was kept
+
+  std::string shown() const { return std::string(kept).append(mark); }
+};
+Shortened shorten(std::string_view text, std::size_t max_bytes);
+
 }  // namespace client::core
