@@ -53,7 +53,7 @@ class Program {
     reconcile();
   }
 
-  // Applies one message; the view follows at the end of the event loop's turn. A message
+  // Applies one message; the view follows at the next render (see render()). A message
   // dispatched while another is being applied (by an action, a widget reacting to a render) is
   // queued and applied after it, in order.
   void dispatch(Message message) {
