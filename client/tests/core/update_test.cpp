@@ -11,6 +11,12 @@ using testing::channel;
 
 class Update : public testing::StateTest {};
 
+std::vector<Subscription> subscriptions(const State& state) {
+  std::vector<Subscription> wanted;
+  core::subscriptions(state, wanted);
+  return wanted;
+}
+
 TEST(StartUp, TokenDecidesTheFocusTask) {
   auto [without, focus] = State::create(std::nullopt);
   EXPECT_FALSE(without.token);
