@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "core/message_history.hpp"
-#include "support/history_view_probe.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/view_probes.hpp"
 #include "view/history_view.hpp"
 
 namespace client::view {
