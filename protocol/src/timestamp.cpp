@@ -82,12 +82,6 @@ void append_timestamp(std::string& out, const Timestamp& t) {
   }
 }
 
-std::string format_timestamp(const Timestamp& t) {
-  std::string out;
-  append_timestamp(out, t);
-  return out;
-}
-
 std::optional<Timestamp> parse_timestamp(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS[.f{1,9}]
   //  0    5  8  11 14 17 19

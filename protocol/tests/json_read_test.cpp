@@ -9,6 +9,12 @@
 namespace protocol {
 namespace {
 
+// One-off read with a fresh reader.
+template <JsonValue T>
+ReadResult<T> from_json(std::string_view text) {
+  return JsonReader().read<T>(text);
+}
+
 using samples::at;
 
 template <class T>

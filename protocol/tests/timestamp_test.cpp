@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "protocol/timestamp.hpp"
 
 namespace protocol {
 namespace {
+
+std::string format_timestamp(const Timestamp& t) {
+  std::string out;
+  append_timestamp(out, t);
+  return out;
+}
 
 TEST(Timestamp, ParsesAndFormatsAcrossTheWholeRange) {
   const struct {

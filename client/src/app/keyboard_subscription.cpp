@@ -10,10 +10,6 @@
 namespace client::app {
 namespace {
 
-bool is_tab(int key) {
-  return key == Qt::Key_Tab || key == Qt::Key_Backtab;
-}
-
 core::KeyEvent to_key_event(const QKeyEvent& e) {
   core::KeyEvent k;
   k.kind =
@@ -23,7 +19,7 @@ core::KeyEvent to_key_event(const QKeyEvent& e) {
   k.ctrl = mods.testFlag(Qt::ControlModifier);
   k.alt = mods.testFlag(Qt::AltModifier);
   k.logo = mods.testFlag(Qt::MetaModifier);
-  if (is_tab(e.key())) {
+  if (runtime::is_tab(e.key())) {
     k.key = core::KeyEvent::Key::Tab;
   } else if (!e.text().isEmpty() && e.text().at(0).isPrint()) {
     k.key = core::KeyEvent::Key::Character;

@@ -43,13 +43,10 @@ class Shell {
   void dispatch(core::Message message);
 
   const core::State& state() const { return state_; }
-  QWidget& window() { return window_; }
-  view::View& view() { return *view_; }
-  bool is_subscribed(const core::Subscription& subscription) const {
-    return program_.is_subscribed(subscription);
-  }
 
  private:
+  friend struct ShellProbe;  // reaches the window and the program
+
   using Program = runtime::Program<core::Message, core::Action, core::Subscription>;
 
   Program::Hooks hooks();

@@ -4,17 +4,17 @@
 
 namespace client::core {
 
-ModalOutcome CreateChannelModal::update(ModalMessage message) {
+ModalOutcome CreateChannelModal::update(create_channel_modal::Message message) {
   return std::visit(
       base::overloaded{
-          [this](modal_message::ChannelNameChanged& m) -> ModalOutcome {
+          [this](create_channel_modal::ChannelNameChanged& m) -> ModalOutcome {
             name = std::move(m.text);
             return modal_outcome::Stay{};
           },
-          [this](modal_message::Create) -> ModalOutcome {
+          [this](create_channel_modal::Create) -> ModalOutcome {
             return modal_outcome::Create{name, is_private};
           },
-          [](modal_message::Cancel) -> ModalOutcome { return modal_outcome::Close{}; },
+          [](create_channel_modal::Cancel) -> ModalOutcome { return modal_outcome::Close{}; },
       },
       message);
 }

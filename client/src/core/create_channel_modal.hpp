@@ -5,7 +5,8 @@
 
 namespace client::core {
 
-namespace modal_message {
+// The dialog's own messages.
+namespace create_channel_modal {
 struct ChannelNameChanged {
   std::string text;
   friend bool operator==(const ChannelNameChanged&, const ChannelNameChanged&) = default;
@@ -16,10 +17,9 @@ struct Create {  // the "Create" button, or Enter in the name field
 struct Cancel {
   friend bool operator==(const Cancel&, const Cancel&) = default;
 };
-}  // namespace modal_message
 
-using ModalMessage =
-    std::variant<modal_message::ChannelNameChanged, modal_message::Create, modal_message::Cancel>;
+using Message = std::variant<ChannelNameChanged, Create, Cancel>;
+}  // namespace create_channel_modal
 
 // What one dialog message comes to; update carries it out.
 namespace modal_outcome {
@@ -44,7 +44,7 @@ struct CreateChannelModal {
   bool is_private = false;  // no control changes it
   friend bool operator==(const CreateChannelModal&, const CreateChannelModal&) = default;
 
-  ModalOutcome update(ModalMessage message);
+  ModalOutcome update(create_channel_modal::Message message);
 };
 
 }  // namespace client::core

@@ -78,9 +78,6 @@ class ImageCache {
   // Marks the picture under `address`, if any, as used now.
   void touch(std::string_view address);
 
-  std::size_t bytes() const { return bytes_; }  // the bodies held, in all
-  std::size_t max_bytes() const { return max_bytes_; }
-
   // Grows with every change.
   std::uint64_t revision() const { return revision_; }
   // The addresses filed, replaced or dropped after `revision` (an address may come more than
@@ -88,6 +85,8 @@ class ImageCache {
   std::optional<std::vector<std::string_view>> changed_since(std::uint64_t revision) const;
 
  private:
+  friend struct ImageCacheProbe;  // reads bytes_
+
   struct Change {
     std::uint64_t revision;
     std::string address;
@@ -100,7 +99,7 @@ class ImageCache {
   // Least recently used first; each points at its key in `map_` (node keys never move).
   std::list<const std::string*> recency_;
   std::unordered_map<const std::string*, std::list<const std::string*>::iterator> places_;
-  std::size_t bytes_ = 0;
+  std::size_t bytes_ = 0;  // the bodies held, in all
   std::size_t max_bytes_;
   std::uint64_t revision_ = 0;
   std::deque<Change> changes_;  // the latest, oldest first

@@ -26,8 +26,8 @@ struct ConnMessage {
   ConnEvent event;
 };
 struct OpenModal {};
-struct ModalMessage {
-  core::ModalMessage message;
+struct ModalMessage {  // a message of the create-channel dialog
+  create_channel_modal::Message message;
 };
 struct AuthMessage {
   LoginMessage message;

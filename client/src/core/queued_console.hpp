@@ -37,12 +37,14 @@ class QueuedConsole final : public Console {
   void err(std::string_view line) override { take(Stream::Err, line); }
   void flush() override;
 
+ private:
+  friend struct QueuedConsoleProbe;  // reads the accounting below
+
   // Bytes taken and not yet written (those being written included).
   std::size_t backlog() const;
   // Lines left out so far.
   std::size_t left_out() const;
 
- private:
   struct Run {
     Stream stream;
     std::string text;

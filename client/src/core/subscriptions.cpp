@@ -2,12 +2,6 @@
 
 namespace client::core {
 
-std::vector<Subscription> subscriptions(const State& state) {
-  std::vector<Subscription> wanted;
-  subscriptions(state, wanted);
-  return wanted;
-}
-
 void subscriptions(const State& state, std::vector<Subscription>& wanted) {
   wanted.clear();
   if (state.token) wanted.emplace_back(subscription::Connection{*state.token});

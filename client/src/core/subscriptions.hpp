@@ -22,10 +22,8 @@ struct Keyboard {  // the shortcut keys; always on
 
 using Subscription = std::variant<subscription::Connection, subscription::Keyboard>;
 
-// The connection while a token is held, then the keyboard.
-std::vector<Subscription> subscriptions(const State& state);
-// The same into `wanted` (emptied first): the runtime asks after every message, and a vector
-// it keeps spares an allocation each time.
+// The connection while a token is held, then the keyboard, into `wanted` (emptied first): the
+// runtime asks after every message, and a vector it keeps spares an allocation each time.
 void subscriptions(const State& state, std::vector<Subscription>& wanted);
 
 }  // namespace client::core

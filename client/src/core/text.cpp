@@ -149,4 +149,9 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
+Shortened shorten(std::string_view text, std::size_t max_bytes) {
+  const std::string_view kept = utf8_prefix(text, max_bytes);
+  return {kept, kept.size() < text.size() ? std::string_view("\u2026") : std::string_view()};
+}
+
 }  // namespace client::core

@@ -25,6 +25,8 @@ std::string left_out_mark(std::size_t bytes);
 // Everything else, quotes and backslashes included, stays as it is, so ordinary text prints
 // unchanged. Once the result holds `console_text_limit` bytes, the rest of `text` is left out and
 // `left_out_mark` says how much. Apply it to every text from a peer before it goes to the console.
+// On well-formed text without quotes or backslashes it escapes as `protocol::debug_quoted` does
+// (the fuzz target escape_agreement_fuzz holds the two to that).
 std::string escape_controls(std::string_view text);
 
 // `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.
@@ -33,5 +35,14 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // The longest start of `text` of at most `max_bytes` bytes that does not cut a UTF-8 sequence
 // in two (a cut never lands before a continuation byte). All of `text` when it fits.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
+// A text cut to a size for showing: its `utf8_prefix`, then "…" when something was left out.
+struct Shortened {
+  std::string_view kept;
+  std::string_view mark;  // "…", or empty when the whole text was kept
+
+  std::string shown() const { return std::string(kept).append(mark); }
+};
+Shortened shorten(std::string_view text, std::size_t max_bytes);
 
 }  // namespace client::core

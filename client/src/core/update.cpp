@@ -31,7 +31,7 @@ void on_login_result(State& state, LoginOutcome outcome) {
              outcome);
 }
 
-void on_modal_message(State& state, ModalMessage message) {
+void on_modal_message(State& state, create_channel_modal::Message message) {
   if (!state.modal) return;  // no dialog open: dropped
   auto outcome = state.modal->update(std::move(message));
   std::visit(base::overloaded{

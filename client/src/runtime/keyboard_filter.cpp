@@ -5,11 +5,12 @@
 #include <QLineEdit>
 
 namespace client::runtime {
-namespace {
 
 bool is_tab(int key) {
   return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
+
+namespace {
 
 // Whether the focused text input takes this key for itself: typing, Enter, editing keys.
 bool captured_by_input(const QKeyEvent& e) {

@@ -7,6 +7,9 @@ class QKeyEvent;
 
 namespace client::runtime {
 
+// Whether a key code is Tab, with or without Shift (Qt reports Shift+Tab as Backtab).
+bool is_tab(int key);
+
 // Watches every key event of the application and offers each press and release once, at the
 // focus widget, to `on_key`. Tab never reaches Qt's own focus chain: the focus moves only when
 // the program says so.

@@ -53,7 +53,7 @@ class Program {
     reconcile();
   }
 
-  // Applies one message; the view follows at the end of the event loop's turn. A message
+  // Applies one message; the view follows at the next render (see render()). A message
   // dispatched while another is being applied (by an action, a widget reacting to a render) is
   // queued and applied after it, in order.
   void dispatch(Message message) {
@@ -88,13 +88,13 @@ class Program {
     if (dirty_ && !applying_) render_now();
   }
 
-  bool is_subscribed(const Key& key) const { return subscriptions_.is_running(key); }
-
   // Stops every subscription, for an owner about to take down what they use. Only a later
   // message starts them again.
   void stop() { subscriptions_.reconcile({}); }
 
  private:
+  friend struct ProgramProbe;  // reads which subscriptions run
+
   void apply(Message&& message) {
     std::vector<Action> actions = hooks_.update(std::move(message));
     render();

@@ -12,8 +12,6 @@ namespace client::view {
 namespace {
 
 constexpr int input_padding = 5;
-constexpr int button_padding_x = 10;
-constexpr int button_padding_y = 5;
 // QLineEdit draws its text 2 px inside the contents rectangle the style gives it.
 constexpr int line_edit_own_margin = 2;
 

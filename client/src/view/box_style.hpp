@@ -4,10 +4,13 @@
 
 namespace client::view {
 
+// A button's padding around its label; the side lists' entries, drawn as buttons, keep it too.
+inline constexpr int button_padding_x = 10;
+inline constexpr int button_padding_y = 5;
+
 // Fusion's look with the screens' box model: a text input is one line of text (line height
 // 1.3 times the text size) with a padding of 5 on every side, 31 high at the default size; a
-// button shrinks to its label with a padding of 10 left and right and 5 above and below, with
-// no minimum width.
+// button shrinks to its label with the button padding around it, with no minimum width.
 class BoxStyle : public QProxyStyle {
  public:
   BoxStyle();

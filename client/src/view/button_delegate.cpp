@@ -8,26 +8,25 @@
 #include <QStyleOptionButton>
 #include <QToolTip>
 
+#include "view/box_style.hpp"
 #include "view/side_list_model.hpp"
 #include "view/theme.hpp"
 
 namespace client::view {
 namespace {
 
-constexpr int padding_x = 10;
-constexpr int padding_y = 5;
 constexpr int add_text_size = 20;
 
 // Where an entry's text goes: inside the padding for a name, the whole box for the "+".
 QRect text_room(const QRect& box, bool add) {
-  const int inset = add ? 0 : padding_x;
+  const int inset = add ? 0 : button_padding_x;
   return box.adjusted(inset, 0, -inset, 0);
 }
 
 }  // namespace
 
 int side_entry_height() {
-  return theme::whole_line_height(theme::default_text_size) + 2 * padding_y;
+  return theme::whole_line_height(theme::default_text_size) + 2 * button_padding_y;
 }
 
 int add_entry_height() {

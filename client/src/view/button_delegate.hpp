@@ -5,7 +5,7 @@
 namespace client::view {
 
 // Height of every name entry of a side list, marked or not: one line of default text (line
-// height 1.3) and a padding of 5 above and below.
+// height 1.3) and a button's padding above and below.
 int side_entry_height();
 // Height of the "+" entry: one line of text of size 20 and no padding.
 int add_entry_height();

@@ -12,14 +12,6 @@
 namespace client::view {
 namespace {
 
-// At most `max_bytes` of `text`, then "…" when something was cut.
-QString bounded(std::string_view text, std::size_t max_bytes) {
-  const auto shown = core::utf8_prefix(text, max_bytes);
-  QString result = to_qt(shown);
-  if (shown.size() < text.size()) result += QChar(0x2026);
-  return result;
-}
-
 // One message in sight: the `slot`-th from the top. It holds no message of its own; it reads
 // the view each time, so scrolling never leaves it stale.
 class MessageItem : public QAccessibleInterface {
@@ -74,12 +66,11 @@ class MessageItem : public QAccessibleInterface {
 }  // namespace
 
 QString spoken_text(const core::ChatMessage& message) {
-  QString text = bounded(message.user.name, MessagePainter::shown_name_bytes);
+  QString text = to_qt(core::shorten(message.user.name, MessagePainter::shown_name_bytes).shown());
   text += QStringLiteral(", ") + to_qt(core::time_text(message.timestamp));
-  const std::string_view content =
-      core::utf8_prefix(message.content, MessagePainter::shown_content_bytes);
-  QString body = to_qt(core::message_body(content));
-  if (content.size() < message.content.size()) body += QChar(0x2026);
+  const core::Shortened content =
+      core::shorten(message.content, MessagePainter::shown_content_bytes);
+  const QString body = to_qt(core::message_body(content.kept).append(content.mark));
   if (!body.isEmpty()) text += QStringLiteral(", ") + body;
   return text;
 }

@@ -43,15 +43,10 @@ class HistoryView : public QAbstractScrollArea {
   void show_messages(const core::ChannelMessages* messages, std::int64_t channel,
                      const core::ImageCache& images);
 
-  // Total height of the content as laid out so far (for tests).
-  qint64 content_height() const { return heights_.total(); }
-  // Where the viewport's top stands in the content, 0 at the first message.
-  qint64 content_top() const;
-
   // The messages in sight, as [first, end) in time order.
   std::pair<std::size_t, std::size_t> rows_in_sight() const;
   // The message of a row taken in by the last render, and its box in the viewport (for
-  // assistive technology and tests).
+  // assistive technology).
   const core::ChatMessage* message_at(std::size_t row) const;
   QRect row_rect(std::size_t row) const;
 
@@ -65,6 +60,13 @@ class HistoryView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  friend struct HistoryViewProbe;  // reads the layout's total from outside
+
+  // Total height of the content as laid out so far.
+  qint64 content_height() const { return heights_.total(); }
+  // Where the viewport's top stands in the content, 0 at the first message.
+  qint64 content_top() const;
+
   void restart();
   void take_new();
   bool take_pictures(const core::ImageCache& images);

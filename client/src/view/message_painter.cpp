@@ -51,14 +51,6 @@ QString with_line_breaks(QString text) {
   return text;
 }
 
-// The start of `text` as shown: at most `max_bytes`, then "…" when something was cut.
-QString shown_text(std::string_view text, std::size_t max_bytes) {
-  const auto shown = core::utf8_prefix(text, max_bytes);
-  QString result = to_qt(shown);
-  if (shown.size() < text.size()) result += QChar(0x2026);
-  return result;
-}
-
 }  // namespace
 
 MessagePainter::MessagePainter()
@@ -74,7 +66,7 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
   // Header: the time keeps its room; a long author name gives way with an ellipsis.
   layout->time = to_qt(core::time_text(message.timestamp));
   const int time_width = QFontMetrics(time_font_).horizontalAdvance(layout->time);
-  const QString author = shown_text(message.user.name, shown_name_bytes);
+  const QString author = to_qt(core::shorten(message.user.name, shown_name_bytes).shown());
   layout->author =
       QFontMetrics(author_font_)
           .elidedText(author, Qt::ElideRight, std::max(0, inner - header_spacing - time_width));
@@ -84,16 +76,16 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
   layout->header_bottom = static_cast<int>(std::ceil(h));
 
   // Only the start of a huge content is looked at: tags and body both come from it.
-  const std::string_view content = core::utf8_prefix(message.content, shown_content_bytes);
-  QString body = with_line_breaks(to_qt(core::message_body(content)));
-  if (content.size() < message.content.size()) body += QChar(0x2026);
+  const core::Shortened content = core::shorten(message.content, shown_content_bytes);
+  const QString body =
+      with_line_breaks(to_qt(core::message_body(content.kept).append(content.mark)));
   if (!body.isEmpty()) {
     layout->body.emplace(body, body_font_);
     layout->body_height = lay_out_lines(*layout->body, inner, line_height(body_font_));
     h += column_spacing + layout->body_height;
   }
 
-  for (const auto address : core::image_addresses(content)) {
+  for (const auto address : core::image_addresses(content.kept)) {
     const auto it = images.find(address);
     const bool cached = it != images.end();
     layout->addresses.emplace_back(address);

@@ -57,19 +57,9 @@ class MessagePainter {
                                         const core::ImageCache::Map& images,
                                         PictureCache& pictures) const;
 
-  // The message's height at `width`, padding included.
-  int height(const core::ChatMessage& message, int width, const core::ImageCache::Map& images,
-             PictureCache& pictures) const {
-    return lay_out(message, width, images, pictures)->height;
-  }
-
   // Draws a laid-out message into `box` (as wide as the layout), with its own pictures.
   void paint(QPainter& painter, const QRect& box, const Layout& layout,
              PictureCache& pictures) const;
-  void paint(QPainter& painter, const QRect& box, const core::ChatMessage& message,
-             const core::ImageCache::Map& images, PictureCache& pictures) const {
-    paint(painter, box, *lay_out(message, box.width(), images, pictures), pictures);
-  }
 
  private:
   QFont author_font_;

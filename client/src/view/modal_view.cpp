@@ -47,14 +47,15 @@ ModalView::ModalView(Dispatch dispatch, QWidget* parent)
   page->addStretch();
 
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    dispatch_(core::msg::ModalMessage{core::modal_message::ChannelNameChanged{from_qt(text)}});
+    dispatch_(
+        core::msg::ModalMessage{core::create_channel_modal::ChannelNameChanged{from_qt(text)}});
   });
   connect(name_, &QLineEdit::returnPressed, this,
-          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Create{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::create_channel_modal::Create{}}); });
   connect(create, &QPushButton::clicked, this,
-          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Create{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::create_channel_modal::Create{}}); });
   connect(cancel, &QPushButton::clicked, this,
-          [this] { dispatch_(core::msg::ModalMessage{core::modal_message::Cancel{}}); });
+          [this] { dispatch_(core::msg::ModalMessage{core::create_channel_modal::Cancel{}}); });
 }
 
 void ModalView::render(const core::CreateChannelModal& modal) {

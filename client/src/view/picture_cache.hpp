@@ -73,13 +73,15 @@ class PictureCache {
   // Forgets pictures whose handles are no longer in `images`.
   void prune(const core::ImageCache& images);
 
+ private:
+  friend struct PictureCacheProbe;  // reads the accounting below
+
   // The cache's own accounting: bytes of decoded pixels kept (placeholder included), pictures
   // known, and the pool that decodes them.
   std::size_t pixel_bytes() const;
   std::size_t pictures() const { return entries_.size(); }
   QThreadPool& decoding_pool() { return pool_; }
 
- private:
   struct Entry {
     std::weak_ptr<const std::string> bytes;  // the image cache owns them
     QSize natural;                           // as the header says

@@ -79,12 +79,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     // The whole name for screen readers too: the painted one may be elided.
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-      const auto shown = core::utf8_prefix(entry.name, shown_name_bytes);
-      QString text = to_qt(shown);
-      if (shown.size() < entry.name.size()) text += QChar(0x2026);
-      return text;
-    }
+    case Qt::AccessibleTextRole: return to_qt(core::shorten(entry.name, shown_name_bytes).shown());
     case MarkedRole: return entry.marked;
     case Qt::AccessibleDescriptionRole:
       return entry.marked ? QStringLiteral("current channel") : QVariant();

@@ -15,6 +15,7 @@
 #include "app/shell.hpp"
 #include "core/environment.hpp"
 #include "core/settings.hpp"
+#include "support/app_probes.hpp"
 #include "support/environment.hpp"
 #include "support/http_test_server.hpp"
 #include "support/recording_console.hpp"
@@ -104,17 +105,17 @@ class ShellTest : public ::testing::Test {
     shell_ =
         std::make_unique<Shell>(std::move(state), core::read_settings(core::environment_value));
     shell_->start(std::move(startup));
-    QApplication::setActiveWindow(&shell_->window());
+    QApplication::setActiveWindow(&ShellProbe::window(*shell_));
   }
 
   QLineEdit* input(const char* name) {
-    return shell_->window().findChild<QLineEdit*>(QString::fromLatin1(name));
+    return ShellProbe::window(*shell_).findChild<QLineEdit*>(QString::fromLatin1(name));
   }
   QWidget* focused() { return QApplication::focusWidget(); }
 
   // Through the window, as the platform delivers keys: Qt routes them to the focus widget.
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(shell_->window().windowHandle(), key, modifiers);
+    QTest::keyClick(ShellProbe::window(*shell_).windowHandle(), key, modifiers);
   }
   void press_tab(bool shift = false) {
     press(shift ? Qt::Key_Backtab : Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -126,8 +127,8 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, StartsWithTheUserNameFocusedAndTabWalksTheForm) {
   start(std::nullopt);
-  EXPECT_EQ(shell_->window().windowTitle(), "Client - Loom");
-  EXPECT_EQ(shell_->window().size(), QSize(1024, 768));
+  EXPECT_EQ(ShellProbe::window(*shell_).windowTitle(), "Client - Loom");
+  EXPECT_EQ(ShellProbe::window(*shell_).size(), QSize(1024, 768));
   EXPECT_EQ(focused(), input("login_username_field"));
   press_tab();
   EXPECT_EQ(focused(), input("login_password_field"));
@@ -198,7 +199,7 @@ TEST_F(ShellTest, KeysRightAfterEnterActOnTheModelItMade) {
     }
     shell_->dispatch(core::msg::FocusNext{});  // renders: the field shown and focused
     ASSERT_EQ(focused(), input(c.field)) << c.field;
-    QWindow* window = shell_->window().windowHandle();
+    QWindow* window = ShellProbe::window(*shell_).windowHandle();
     type_key(window, Qt::Key_A, "a");
     type_key(window, Qt::Key_B, "b");
     type_key(window, Qt::Key_Return, "\r");
@@ -238,9 +239,9 @@ TEST_F(ShellTest, WithATokenNothingIsFocusedAndTheConnectionIsKeyedByTheToken) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return server.connections()[1].first_line == "{\"auth_token\":\"second\"}\n"; },
       10'000));
-  EXPECT_TRUE(shell_->is_subscribed(core::subscription::Connection{"second"}));
-  EXPECT_FALSE(shell_->is_subscribed(core::subscription::Connection{"first"}));
-  EXPECT_TRUE(shell_->is_subscribed(core::subscription::Keyboard{}));
+  EXPECT_TRUE(ShellProbe::is_subscribed(*shell_, core::subscription::Connection{"second"}));
+  EXPECT_FALSE(ShellProbe::is_subscribed(*shell_, core::subscription::Connection{"first"}));
+  EXPECT_TRUE(ShellProbe::is_subscribed(*shell_, core::subscription::Keyboard{}));
   shell_.reset();  // before the server goes: its end must not reach the program
 }
 
@@ -272,7 +273,8 @@ TEST_F(ShellTest, GoingAwayWhileALoginWaitsNeitherHangsNorDeliversLater) {
 
 TEST_F(ShellTest, ClosingTheWindowEndsTheEventLoopWithZero) {
   start(std::nullopt);
-  QTimer::singleShot(0, &shell_->window(), [this] { shell_->window().close(); });
+  QTimer::singleShot(0, &ShellProbe::window(*shell_),
+                     [this] { ShellProbe::window(*shell_).close(); });
   EXPECT_EQ(QApplication::exec(), 0);
 }
 

@@ -9,34 +9,34 @@ TEST(CreateChannelModal, EachMessageSaysWhatHappens) {
   const struct {
     const char* name;
     CreateChannelModal before;
-    ModalMessage message;
+    create_channel_modal::Message message;
     ModalOutcome outcome;
     std::string name_after;
   } cases[] = {
       {"edit keeps the text as typed",
        {},
-       modal_message::ChannelNameChanged{" a b "},
+       create_channel_modal::ChannelNameChanged{" a b "},
        modal_outcome::Stay{},
        " a b "},
       {"edit to empty",
        {"x", false},
-       modal_message::ChannelNameChanged{""},
+       create_channel_modal::ChannelNameChanged{""},
        modal_outcome::Stay{},
        ""},
-      {"cancel", {"x", false}, modal_message::Cancel{}, modal_outcome::Close{}, "x"},
+      {"cancel", {"x", false}, create_channel_modal::Cancel{}, modal_outcome::Close{}, "x"},
       {"create with the name as it stands",
        {" x ", false},
-       modal_message::Create{},
+       create_channel_modal::Create{},
        modal_outcome::Create{" x ", false},
        " x "},
       {"create with an empty name",
        {},
-       modal_message::Create{},
+       create_channel_modal::Create{},
        modal_outcome::Create{"", false},
        ""},
       {"create carries the private flag",
        {"p", true},
-       modal_message::Create{},
+       create_channel_modal::Create{},
        modal_outcome::Create{"p", true},
        "p"},
   };

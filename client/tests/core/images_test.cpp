@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/images.hpp"
+#include "support/core_probes.hpp"
 #include "support/sample_data.hpp"
 
 namespace client::core {
@@ -88,7 +89,7 @@ TEST(StoreFetchedImage, BytesAreFiledUnderTheAddressAndReplaceTheOldPictureAtOnc
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(*images.at("u").bytes, "second");
   EXPECT_TRUE(first.expired());  // dropped now, not when some other address comes
-  EXPECT_EQ(images.bytes(), 6u);
+  EXPECT_EQ(ImageCacheProbe::bytes(images), 6u);
 }
 
 // One step on a cache: file `size` bytes under `address`, or (size 0) name it in a message.
@@ -127,8 +128,8 @@ TEST_P(ImageCacheBound, DropsTheLeastRecentlyUsedBodiesBeyondTheBound) {
     kept.push_back(address);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, c.kept);
-  EXPECT_EQ(images.bytes(), c.bytes);
-  EXPECT_LE(images.bytes(), std::max(c.max_bytes, c.steps.back().size));
+  EXPECT_EQ(ImageCacheProbe::bytes(images), c.bytes);
+  EXPECT_LE(ImageCacheProbe::bytes(images), std::max(c.max_bytes, c.steps.back().size));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/queued_console.hpp"
+#include "support/core_probes.hpp"
 
 namespace client::core {
 namespace {
@@ -70,13 +71,13 @@ TEST(QueuedConsole, AStuckTerminalHoldsUpNoWriterAndLosesNothing) {
     const auto line = (i % 2 == 0 ? "e" : "o") + std::to_string(i);
     waiting += line.size() + 1;
   }
-  EXPECT_EQ(console.backlog(), waiting + 6 + 5);  // "first" too, being written
+  EXPECT_EQ(QueuedConsoleProbe::backlog(console), waiting + 6 + 5);  // "first" too, being written
   EXPECT_EQ(terminal.calls(), 1);
 
   terminal.open();
   console.flush();
-  EXPECT_EQ(console.backlog(), 0u);
-  EXPECT_EQ(console.left_out(), 0u);
+  EXPECT_EQ(QueuedConsoleProbe::backlog(console), 0u);
+  EXPECT_EQ(QueuedConsoleProbe::left_out(console), 0u);
   // In order, streams interleaved as taken.
   std::string expected = "out:first\n";
   for (int i = 0; i < 5000; ++i)
@@ -123,7 +124,7 @@ TEST(QueuedConsole, ABacklogBeyondItsBoundLeavesLinesOutAndSaysHowMany) {
     terminal.wait_for_first_call();
     for (int i = 0; i < c.lines; ++i)
       console.out("line" + std::to_string(i));
-    EXPECT_LE(console.backlog(), c.max_backlog) << c.name;
+    EXPECT_LE(QueuedConsoleProbe::backlog(console), c.max_backlog) << c.name;
     terminal.open();
     console.flush();
     console.out(c.after);

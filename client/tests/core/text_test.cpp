@@ -124,5 +124,34 @@ TEST(Text, PrefixNeverCutsASequence) {
     EXPECT_EQ(utf8_prefix(c.in, c.max), c.out) << c.in << " " << c.max;
 }
 
+// What the screens show of a long name or body: the cut never splits a character, and the "…"
+// comes only when something was left out.
+TEST(Text, ShortensOnACharacterBoundaryWithAnEllipsisOnlyWhenCut) {
+  const struct {
+    const char* name;
+    std::string_view in;
+    std::size_t max;
+    std::string_view kept;
+    std::string_view shown;
+  } cases[] = {
+      {"empty", "", 4, "", ""},
+      {"empty, nothing allowed", "", 0, "", ""},
+      {"shorter", "ab", 4, "ab", "ab"},
+      {"exact fit", "abcd", 4, "abcd", "abcd"},
+      {"one beyond", "abcde", 4, "abcd", "abcd\xE2\x80\xA6"},
+      {"nothing allowed", "a", 0, "", "\xE2\x80\xA6"},
+      {"multi-byte, exact fit", "a\xC3\xB6", 3, "a\xC3\xB6", "a\xC3\xB6"},
+      {"multi-byte, cut before it", "a\xC3\xB6", 2, "a", "a\xE2\x80\xA6"},
+      {"four bytes that do not fit", "\xF0\x9F\x98\x80", 3, "", "\xE2\x80\xA6"},
+      {"an ellipsis kept whole", "\xE2\x80\xA6\xE2\x80\xA6", 5, "\xE2\x80\xA6",
+       "\xE2\x80\xA6\xE2\x80\xA6"},
+  };
+  for (const auto& c : cases) {
+    const Shortened shortened = shorten(c.in, c.max);
+    EXPECT_EQ(shortened.kept, c.kept) << c.name;
+    EXPECT_EQ(shortened.shown(), c.shown) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace client::core

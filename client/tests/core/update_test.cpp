@@ -11,6 +11,12 @@ using testing::channel;
 
 class Update : public testing::StateTest {};
 
+std::vector<Subscription> subscriptions(const State& state) {
+  std::vector<Subscription> wanted;
+  core::subscriptions(state, wanted);
+  return wanted;
+}
+
 TEST(StartUp, TokenDecidesTheFocusTask) {
   auto [without, focus] = State::create(std::nullopt);
   EXPECT_FALSE(without.token);
@@ -84,30 +90,30 @@ TEST_F(Update, LoginTokenReplacesTheTokenAndShowsTheChat) {
 }
 
 TEST_F(Update, DialogOpensEditsCancelsAndCreates) {
-  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{"ignored"}});
+  update(state, msg::ModalMessage{create_channel_modal::ChannelNameChanged{"ignored"}});
   EXPECT_FALSE(state.modal);  // no dialog open: dropped
 
   update(state, msg::OpenModal{});
-  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{" new "}});
-  update(state, msg::ModalMessage{modal_message::Create{}});  // not connected: stays open
+  update(state, msg::ModalMessage{create_channel_modal::ChannelNameChanged{" new "}});
+  update(state, msg::ModalMessage{create_channel_modal::Create{}});  // not connected: stays open
   ASSERT_TRUE(state.modal);
   EXPECT_EQ(state.modal->name, " new ");
 
   update(state, msg::OpenModal{});  // reopening starts empty
   EXPECT_EQ(state.modal->name, "");
-  update(state, msg::ModalMessage{modal_message::Cancel{}});
+  update(state, msg::ModalMessage{create_channel_modal::Cancel{}});
   EXPECT_FALSE(state.modal);
 
   connect();
   update(state, msg::OpenModal{});
-  update(state, msg::ModalMessage{modal_message::ChannelNameChanged{" new "}});
-  update(state, msg::ModalMessage{modal_message::Create{}});
+  update(state, msg::ModalMessage{create_channel_modal::ChannelNameChanged{" new "}});
+  update(state, msg::ModalMessage{create_channel_modal::Create{}});
   EXPECT_FALSE(state.modal);
   EXPECT_EQ(sent(), (std::vector<ClientPacket>{protocol::client::CreateChannel{" new ", false}}));
 
   disconnect_receiver();  // a lost request still closes the dialog, silently
   update(state, msg::OpenModal{});
-  update(state, msg::ModalMessage{modal_message::Create{}});
+  update(state, msg::ModalMessage{create_channel_modal::Create{}});
   EXPECT_FALSE(state.modal);
 }
 

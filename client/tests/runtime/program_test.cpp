@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/program.hpp"
+#include "support/runtime_probes.hpp"
 
 namespace client::runtime {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(ProgramTest, SubscriptionsFollowTheModelAfterEveryMessage) {
       if (line.starts_with("start") || line.starts_with("stop")) subscription_log.push_back(line);
     EXPECT_EQ(subscription_log, steps[i].log) << "step " << i;
     for (const auto& key : steps[i].wanted)
-      EXPECT_TRUE(program.is_subscribed(key)) << "step " << i << ": " << key;
+      EXPECT_TRUE(ProgramProbe::is_subscribed(program, key)) << "step " << i << ": " << key;
   }
 }
 
@@ -182,7 +183,7 @@ TEST_F(ProgramTest, StopEndsEverySubscription) {
   log.clear();
   program.stop();
   EXPECT_EQ(log, (std::vector<std::string>{"stop keys", "stop token a"}));
-  EXPECT_FALSE(program.is_subscribed("keys"));
+  EXPECT_FALSE(ProgramProbe::is_subscribed(program, "keys"));
 }
 
 TEST_F(ProgramTest, WorkPostedFromOtherThreadsIsAppliedOnTheGuiThreadInOrder) {

@@ -12,6 +12,7 @@
 
 #include "core/message_history.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/view_probes.hpp"
 #include "view/history_view.hpp"
 
 namespace client::view {
@@ -19,6 +20,10 @@ namespace {
 
 using testing::chat_message;
 using testing::png;
+
+qint64 content_height(const HistoryView& view) {
+  return HistoryViewProbe::content_height(view);
+}
 
 class HistoryViewTest : public ::testing::Test {
  protected:
@@ -96,7 +101,7 @@ TEST_F(HistoryViewTest, ResizeBetweenAnUpdateAndItsRenderIsSafe) {
   fresh.resize(300, 500);
   fresh.show();
   fresh.show_messages(history.get(1), 1, images);
-  EXPECT_EQ(view.content_height(), fresh.content_height());
+  EXPECT_EQ(content_height(view), content_height(fresh));
 }
 
 // A picture arriving changes the height of the messages that name it, and only theirs: the
@@ -106,13 +111,13 @@ TEST_F(HistoryViewTest, APictureArrivingRemeasuresTheMessagesNamingIt) {
     history.push(
         chat_message({.minute = i, .content = i == 1 ? "look <image:http://p/1.png>" : "text"}));
   show();
-  const auto before = view.content_height();
+  const auto before = content_height(view);
   images.emplace("http://p/other.png", png(400, 400, Qt::blue));  // named by no message
   show();
-  EXPECT_EQ(view.content_height(), before);
+  EXPECT_EQ(content_height(view), before);
   images.emplace("http://p/1.png", png(400, 300, Qt::blue));  // shown 200 wide: 150 high
   show();
-  EXPECT_GE(view.content_height(), before + 150 - 20);
+  EXPECT_GE(content_height(view), before + 150 - 20);
   EXPECT_EQ(from_end(), 0);
 }
 
@@ -132,16 +137,16 @@ TEST_F(HistoryViewTest, ManyMessagesBetweenRendersLandInTimeOrder) {
   bar().setValue(0);
   fresh.verticalScrollBar()->setValue(0);
   EXPECT_EQ(view.rows_in_sight(), fresh.rows_in_sight());
-  EXPECT_EQ(view.content_height(), fresh.content_height());
+  EXPECT_EQ(content_height(view), content_height(fresh));
 }
 
 TEST_F(HistoryViewTest, MeasuredHeightsReplaceEstimatesForWrappedText) {
   history.push(chat_message(
       {.minute = 1, .content = std::string(3000, 'w') + " end"}));  // wraps over many lines
   show();
-  EXPECT_GT(view.content_height(), 200);
+  EXPECT_GT(content_height(view), 200);
   view.show_messages(nullptr, 3, images);  // a channel without messages: empty
-  EXPECT_EQ(view.content_height(), 0);
+  EXPECT_EQ(content_height(view), 0);
 }
 
 // Scrolls from the first message to the last, so that every row comes into sight and is
@@ -193,7 +198,7 @@ TEST_F(HistoryViewTest, OlderMessagesInFrontAndTheViewDisturbedBeforeTheRender) 
     fresh.show_messages(store.get(1), 1, images);
     visit_all(shown);
     visit_all(fresh);
-    EXPECT_EQ(shown.content_height(), fresh.content_height()) << c.name;
+    EXPECT_EQ(content_height(shown), content_height(fresh)) << c.name;
     for (std::size_t row = 0; row < 60; ++row) {
       EXPECT_EQ(shown.row_rect(row).height(), fresh.row_rect(row).height()) << c.name << row;
       EXPECT_EQ(shown.message_at(row), fresh.message_at(row)) << c.name << row;
@@ -209,10 +214,10 @@ TEST_F(HistoryViewTest, APictureReplacedUnderItsAddressRemeasuresItsMessage) {
       chat_message({.minute = 1, .content = "<image:http://p/a.png><image:http://p/a.png>"}));
   images.emplace("http://p/a.png", testing::image_of("<html>not found</html>"));
   show();
-  EXPECT_EQ(view.content_height(), 40);             // 8 + 19.5 + 4 + nothing drawable + 8
+  EXPECT_EQ(content_height(view), 40);              // 8 + 19.5 + 4 + nothing drawable + 8
   images.emplace("http://p/a.png", png(400, 300));  // shown 200 wide: 150 high
   show();
-  EXPECT_EQ(view.content_height(), 190);  // 8 + 19.5 + 4 + 150 + 8
+  EXPECT_EQ(content_height(view), 190);  // 8 + 19.5 + 4 + 150 + 8
 }
 
 // A picture and older messages in front of the one naming it, taken in by one render: the
@@ -229,7 +234,7 @@ TEST_F(HistoryViewTest, APictureArrivingWithOlderMessagesInFrontRemeasuresItsNam
   fresh.show();
   fresh.show_messages(history.get(1), 1, images);
   EXPECT_EQ(view.row_rect(30).height(), fresh.row_rect(30).height());
-  EXPECT_EQ(view.content_height(), fresh.content_height());
+  EXPECT_EQ(content_height(view), content_height(fresh));
 }
 
 // The bar's ends are the content's ends, however far the estimates were off: at its top the

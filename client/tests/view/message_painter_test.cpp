@@ -17,8 +17,14 @@ using testing::png;
 
 class MessagePainterTest : public ::testing::Test {
  protected:
+  // The message's height at `width`, padding included.
   int height(const std::string& content, int width = 600) {
-    return painter.height(chat_message({.content = content}), width, images, pictures);
+    return painter.lay_out(chat_message({.content = content}), width, images, pictures)->height;
+  }
+
+  // Lays the message out at the box's width and draws it there.
+  void paint_into(QPainter& p, const QRect& box, const core::ChatMessage& message) {
+    painter.paint(p, box, *painter.lay_out(message, box.width(), images, pictures), pictures);
   }
 
   // Paints the message on black.
@@ -26,7 +32,7 @@ class MessagePainterTest : public ::testing::Test {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
-    painter.paint(p, QRect(0, 0, width, height), message, images, pictures);
+    paint_into(p, QRect(0, 0, width, height), message);
     return image;
   }
 
@@ -126,7 +132,7 @@ TEST_F(MessagePainterTest, PicturesAreDecodedForThePaintersDeviceAndDrawnAtLogic
   const auto paint_on_device = [&] {
     device.fill(Qt::black);
     QPainter p(&device);
-    painter.paint(p, QRect(0, 0, 600, 200), message, images, pictures);
+    paint_into(p, QRect(0, 0, 600, 200), message);
   };
   paint_on_device();  // starts the decoding
   ASSERT_TRUE(QTest::qWaitFor([&] { return decoded > 0; }, 10'000));

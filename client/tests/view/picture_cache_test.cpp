@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/sample_pictures.hpp"
+#include "support/view_probes.hpp"
 #include "view/picture_cache.hpp"
 
 namespace client::view {
@@ -244,10 +245,11 @@ TEST(PictureCache, HostilePicturesCostNoMoreThanTheyShow) {
         EXPECT_LE(decoded.height(), device.height()) << c.name << " at " << ratio;
       } else {
         cache.picture(c.handle, ratio);
-        cache.decoding_pool().waitForDone();
+        PictureCacheProbe::decoding_pool(cache).waitForDone();
         cache.picture(c.handle, ratio);
       }
-      EXPECT_LE(cache.pixel_bytes(), std::size_t(device.width()) * device.height() * 4)
+      EXPECT_LE(PictureCacheProbe::pixel_bytes(cache),
+                std::size_t(device.width()) * device.height() * 4)
           << c.name << " at " << ratio;
     }
   }
@@ -259,14 +261,14 @@ TEST(PictureCache, HostilePicturesCostNoMoreThanTheyShow) {
 TEST(PictureCache, DecodingUsesItsOwnBoundedPoolAndNeverHoldsUpThePainter) {
   QThreadPool::globalInstance()->waitForDone();
   PictureCache cache;
-  ASSERT_EQ(cache.decoding_pool().maxThreadCount(), decoding_threads);
+  ASSERT_EQ(PictureCacheProbe::decoding_pool(cache).maxThreadCount(), decoding_threads);
   // Both decoding threads are taken until the gate opens.
   std::mutex mutex;
   std::condition_variable cv;
   bool open = false;
   int blocked = 0;
   for (int i = 0; i < decoding_threads; ++i) {
-    cache.decoding_pool().start([&] {
+    PictureCacheProbe::decoding_pool(cache).start([&] {
       std::unique_lock lock(mutex);
       ++blocked;
       cv.notify_all();
@@ -286,7 +288,7 @@ TEST(PictureCache, DecodingUsesItsOwnBoundedPoolAndNeverHoldsUpThePainter) {
     EXPECT_EQ(picture.image, nullptr);
   }
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
-  EXPECT_LE(cache.decoding_pool().activeThreadCount(), decoding_threads);
+  EXPECT_LE(PictureCacheProbe::decoding_pool(cache).activeThreadCount(), decoding_threads);
   {
     const std::lock_guard lock(mutex);
     open = true;
@@ -309,7 +311,7 @@ TEST(PictureCache, DroppedPicturesFreeTheirBytesAtOnce) {
   EXPECT_TRUE(first.expired());
   EXPECT_EQ(cache.size(images.at("a")), QSize(100, 100));
   cache.prune(images);
-  EXPECT_EQ(cache.pictures(), 1u);
+  EXPECT_EQ(PictureCacheProbe::pictures(cache), 1u);
 }
 
 TEST(PictureCache, PruningKeepsPicturesStillInUse) {

@@ -59,10 +59,4 @@ class JsonReader {
   std::unique_ptr<Parsers> parsers_;
 };
 
-// One-off read with a fresh reader.
-template <JsonValue T>
-ReadResult<T> from_json(std::string_view text) {
-  return JsonReader().read<T>(text);
-}
-
 }  // namespace protocol

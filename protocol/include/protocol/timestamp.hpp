@@ -29,13 +29,12 @@ struct Timestamp {
   }
 };
 
-// "YYYY-MM-DDTHH:MM:SS" plus ".fff", ".ffffff" or ".fffffffff" when the second has a fraction:
-// the shortest of the three that holds it exactly. Years outside 0..9999 get a sign and as many
-// digits as they need (the expanded ISO 8601 form); the reader does not take them back.
-std::string format_timestamp(const Timestamp& t);
+// Appends "YYYY-MM-DDTHH:MM:SS" plus ".fff", ".ffffff" or ".fffffffff" when the second has a
+// fraction: the shortest of the three that holds it exactly. Years outside 0..9999 get a sign and
+// as many digits as they need (the expanded ISO 8601 form); the reader does not take them back.
 void append_timestamp(std::string& out, const Timestamp& t);
 
-// The inverse of format_timestamp for years 0000..9999; the fraction may have 1 to 9 digits.
+// The inverse of append_timestamp for years 0000..9999; the fraction may have 1 to 9 digits.
 // Nothing when the text has another shape or names a date or time that does not exist.
 std::optional<Timestamp> parse_timestamp(std::string_view text);
 
