@@ -38,20 +38,13 @@ if(WIN32 AND MINGW)
   cmake_path(GET CMAKE_CXX_COMPILER PARENT_PATH compiler_dir)
   find_program(CHAT_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump
                                   objdump HINTS ${compiler_dir} REQUIRED)
-  # The lists go unquoted, so that the install script sees one argument per file and folder.
   install(CODE "
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CHAT_OBJDUMP}\")
-    file(GET_RUNTIME_DEPENDENCIES
-      EXECUTABLES \"$<TARGET_FILE:client>\"
-      LIBRARIES ${chat_plugins}
-      RESOLVED_DEPENDENCIES_VAR dlls
-      UNRESOLVED_DEPENDENCIES_VAR system_dlls
-      DIRECTORIES ${CHAT_WINDOWS_DLL_DIRS}
-      PRE_EXCLUDE_REGEXES [[^(api|ext)-ms-]])
-    file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(CHAT_OBJDUMP [[${CHAT_OBJDUMP}]])
+    set(CHAT_EXECUTABLE [[$<TARGET_FILE:client>]])
+    set(CHAT_PLUGINS [[${chat_plugins}]])
+    set(CHAT_DLL_DIRS [[${CHAT_WINDOWS_DLL_DIRS}]])
   ")
+  install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows_runtime_dlls.cmake)
   install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png DESTINATION assets)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 elseif(WIN32)

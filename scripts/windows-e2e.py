@@ -32,14 +32,15 @@ def note(text):
     print(f"windows-e2e: {text}", file=sys.stderr, flush=True)
 
 
-def wait_for(what, predicate, timeout=TIMEOUT):
+def wait_for(what, predicate, timeout=TIMEOUT, client=None):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
         time.sleep(0.2)
-    fail(f"timed out waiting for {what}")
+    seen = f"; stdout {client.out()!r}, stderr {client.err()!r}" if client else ""
+    fail(f"timed out waiting for {what}{seen}")
 
 
 class Xvfb:
@@ -148,9 +149,10 @@ class Observer:
         self.sock.close()
 
 
-def check_exit_statuses(wine, exe, work):
+def check_exit_statuses(wine, exe, work, display):
     # Without HOST once a connection is wanted (a token asks for one at once): status 2.
-    client = Client(wine, exe, {**base_env(), "TOKEN": "t", "QT_QPA_PLATFORM": "offscreen"}, work)
+    client = Client(wine, exe, {**base_env(), "TOKEN": "t", "QT_QPA_PLATFORM": "offscreen",
+                                "DISPLAY": display}, work)
     status = client.wait()
     if status != 2 or b"'HOST' must be set" not in client.err():
         fail(f"without HOST: status {status}, stderr {client.err()!r}")
@@ -161,22 +163,22 @@ def check_exit_statuses(wine, exe, work):
     port = closed.getsockname()[1]
     closed.close()
     client = Client(wine, exe, {**base_env(), "TOKEN": "t", "HOST": f"127.0.0.1:{port}",
-                                "QT_QPA_PLATFORM": "offscreen"}, work)
+                                "QT_QPA_PLATFORM": "offscreen", "DISPLAY": display}, work)
     status = client.wait()
     if status != 3 or b"exiting with reason: UndefinedError(" not in client.out():
         fail(f"refused: status {status}, stdout {client.out()!r}")
     note("a refused connection: status 3 and the reason, as listed")
 
 
-def sign_in_and_chat(wine, exe, work, screenshot):
-    xvfb = Xvfb()
+def sign_in_and_chat(wine, exe, work, screenshot, xvfb):
     server = ReferenceServer()
     observer = None
     try:
         env = {**base_env(), "HOST": server.chat, "AUTH_URL": server.auth, "DISPLAY": xvfb.display}
         client = Client(wine, exe, env, work)
         window = wait_for("the window", lambda: xdotool(
-            xvfb.display, "search", "--onlyvisible", "--name", "^Client - ").stdout.split())[0]
+            xvfb.display, "search", "--onlyvisible", "--name", "^Client - ").stdout.split(),
+            client=client)[0]
         note(f"window {window} is up on {xvfb.display}")
         # No window manager under Xvfb: the pointer in the window gives it the keyboard.
         xdotool(xvfb.display, "mousemove", "--window", window, "5", "5")
@@ -218,7 +220,6 @@ def sign_in_and_chat(wine, exe, work, screenshot):
         if observer:
             observer.close()
         server.close()
-        xvfb.close()
 
 
 def shot(display, path):
@@ -236,8 +237,14 @@ def main():
     exe = os.path.abspath(args.client)
     work = tempfile.mkdtemp(prefix="windows-e2e-")
     try:
-        check_exit_statuses(args.wine, exe, work)
-        sign_in_and_chat(args.wine, exe, work, args.screenshot)
+        # Every run on the one display: the first wine program starts the desktop process that
+        # the prefix's later windows go through, and it keeps the display it was started with.
+        xvfb = Xvfb()
+        try:
+            check_exit_statuses(args.wine, exe, work, xvfb.display)
+            sign_in_and_chat(args.wine, exe, work, args.screenshot, xvfb)
+        finally:
+            xvfb.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
     note("passed")
