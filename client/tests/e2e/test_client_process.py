@@ -14,8 +14,15 @@ BINARY = os.environ.get("CLIENT_BINARY", "build/client/client")
 EMULATOR = [part for part in os.environ.get("CLIENT_EMULATOR", "").split(";") if part]
 
 
-def client_command():
-    return EMULATOR + [os.path.abspath(BINARY)]
+def client_command(env=None):
+    binary = os.path.abspath(BINARY)
+    # Wine does not hand variables named QT_* on to the program it runs: they are set by the
+    # Windows shell that starts it instead.
+    qt_settings = {k: v for k, v in (env or {}).items() if k.startswith("QT_")}
+    if EMULATOR and qt_settings:
+        sets = "".join(f"set {k}={v}&& " for k, v in qt_settings.items())
+        return EMULATOR + ["cmd", "/c", sets + "Z:" + binary.replace("/", "\\")]
+    return EMULATOR + [binary]
 
 TIMEOUT = 20
 
@@ -77,7 +84,7 @@ def run_client(env_extra, cwd=None, unset=()):
     env["QT_QPA_PLATFORM"] = "offscreen"
     env.update(env_extra)
     return subprocess.run(
-        client_command(),
+        client_command(env),
         env=env,
         cwd=cwd or tempfile.gettempdir(),
         capture_output=True,
@@ -230,7 +237,7 @@ class AgainstTheReferenceServer(unittest.TestCase):
             host = ready[1].removeprefix("chat=")
             env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
             env.update(QT_QPA_PLATFORM="offscreen", HOST=host, TOKEN="dev-token")
-            client = subprocess.Popen(client_command(), env=env, cwd=tempfile.gettempdir(),
+            client = subprocess.Popen(client_command(env), env=env, cwd=tempfile.gettempdir(),
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                       stdin=subprocess.DEVNULL)
             # The history of the first channel arrives once the server's data did; give it a

@@ -7,6 +7,13 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef CHAT_TEST_FONT_DIR
+  // Windows: the offscreen platform finds fonts in one folder only (see the CMake file).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) {
+    const QByteArray dir(CHAT_TEST_FONT_DIR);
+    qputenv("QT_QPA_FONTDIR", dir.isEmpty() ? qgetenv("WINDIR") + "\\Fonts" : dir);
+  }
+#endif
   testing::InitGoogleTest(&argc, argv);
   int qt_argc = 1;
   char name[] = "client_widget_tests";
