@@ -135,13 +135,17 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   // decoded at all.
   pool_.start([bytes = entry.bytes, ratio, size = device_size(entry.natural, entry.size, ratio),
                weak = std::weak_ptr<Mailbox>(mailbox_)] {
-    const auto held = bytes.lock();
+    auto held = bytes.lock();
     if (!held) return;
     QImage image = decode(*held, size);
+    const void* id = held.get();
+    // Let go before the result can be seen: once it is, bytes the image cache drops are freed
+    // at once, not when this thread gets round to ending the job.
+    held.reset();
     const auto mailbox = weak.lock();
     if (!mailbox) return;
     std::lock_guard lock(mailbox->mutex);
-    mailbox->decoded.push_back({held.get(), bytes, ratio, std::move(image)});
+    mailbox->decoded.push_back({id, bytes, ratio, std::move(image)});
     if (std::exchange(mailbox->collection_posted, true)) return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
