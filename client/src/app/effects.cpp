@@ -3,10 +3,10 @@
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
+#include "app/end_process.hpp"
 #include "auth/login_request.hpp"
 #include "base/overloaded.hpp"
 #include "core/console.hpp"
@@ -21,7 +21,7 @@ void exit_now(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  std::_Exit(status);
+  end_process(status);
 }
 
 // What work on other threads holds of its owner: the way to post results, until it is cut.

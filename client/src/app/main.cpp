@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "app/effects.hpp"
+#include "app/end_process.hpp"
 #include "app/shell.hpp"
 #include "app/version.hpp"
 #include "core/console.hpp"
@@ -29,7 +29,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& tex
     console.err(client::core::exact::platform_error_prefix +
                 protocol::debug_quoted(text.toStdString()) + ")");
     console.flush();
-    std::_Exit(1);
+    client::app::end_process(1);
   }
   // Outside a desktop session (a console, ssh, su) Qt makes a private runtime folder of its own
   // and says so at every start: the expected case for a console program, not news.
