@@ -79,18 +79,23 @@ class ScriptedServer:
         self.thread.join(TIMEOUT)
 
 
+def run_captured(command, env, cwd=None):
+    """Runs `command` to its end and returns what it wrote. The output goes through files, not
+    pipes: a helper the emulator starts for the program (wine's desktop process) inherits them
+    and outlives it for a while, and a pipe would stay open after the program had ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(command, env=env, cwd=cwd or tempfile.gettempdir(), stdout=out,
+                              stderr=err, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+
+
 def run_client(env_extra, cwd=None, unset=()):
     env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN", *unset)}
     env["QT_QPA_PLATFORM"] = "offscreen"
     env.update(env_extra)
-    return subprocess.run(
-        client_command(env),
-        env=env,
-        cwd=cwd or tempfile.gettempdir(),
-        capture_output=True,
-        timeout=TIMEOUT,
-        stdin=subprocess.DEVNULL,
-    )
+    return run_captured(client_command(env), env, cwd)
 
 
 class ClientProcess(unittest.TestCase):
@@ -237,13 +242,11 @@ class AgainstTheReferenceServer(unittest.TestCase):
             host = ready[1].removeprefix("chat=")
             env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN")}
             env.update(QT_QPA_PLATFORM="offscreen", HOST=host, TOKEN="dev-token")
-            client = subprocess.Popen(client_command(env), env=env, cwd=tempfile.gettempdir(),
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      stdin=subprocess.DEVNULL)
             # The history of the first channel arrives once the server's data did; give it a
             # moment, then end the server: the client must report it and exit with 0.
             threading.Timer(2.0, server.terminate).start()
-            out, err = client.communicate(timeout=TIMEOUT)
+            client = run_captured(client_command(env), env)
+            out, err = client.stdout, client.stderr
         finally:
             server.kill()
             server.wait(TIMEOUT)
