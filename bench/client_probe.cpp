@@ -1,8 +1,9 @@
 // The client as main builds it (the same Shell), with a probe for the end-to-end benchmark: a
 // 5 ms timer on the GUI thread whose lateness is the GUI's latency. It prints every tick more
 // than 1 ms late, and once the current channel holds PROBE_EXPECT messages, the time since the
-// first message arrived. Output is flushed line by line, since the program ends at once on
-// Closed.
+// first message arrived. With PROBE_PROGRESS set it also prints the current channel's count
+// once a second ("shown N"), so a script can tell when what it sent has been applied. Output is
+// flushed line by line, since the program ends at once on Closed.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ int main() {
 
   const char* expect_text = std::getenv("PROBE_EXPECT");
   const std::size_t expect = expect_text ? std::strtoull(expect_text, nullptr, 10) : 0;
+  const bool progress = std::getenv("PROBE_PROGRESS") != nullptr;
+  qint64 last_progress = 0;
   QElapsedTimer clock;
   clock.start();
   qint64 last = clock.nsecsElapsed();
@@ -51,6 +54,11 @@ int main() {
     const auto* messages = s.message_history.get(s.current_channel);
     const std::size_t count = messages ? messages->size() : 0;
     if (count > 0 && first_message < 0) first_message = now;
+    if (progress && now - last_progress >= 1'000'000'000) {
+      last_progress = now;
+      std::printf("shown %zu\n", count);
+      std::fflush(stdout);
+    }
     if (!reported && expect > 0 && count >= expect) {
       reported = true;
       std::printf("stored %zu messages in %.3f s\n", count, (now - first_message) / 1e9);
