@@ -62,6 +62,11 @@ class HistoryView : public QAbstractScrollArea {
  private:
   friend struct HistoryViewProbe;  // reads the layout's total from outside
 
+  // What a message not yet laid out counts for: padding, header, one line of body, padding.
+  static constexpr int estimated_height = 59;  // 8 + 19.5 + 4 + 19.5 + 8
+  // Pixels one notch of the wheel scrolls.
+  static constexpr int wheel_step = 20;
+
   // Total height of the content as laid out so far.
   qint64 content_height() const { return heights_.total(); }
   // Where the viewport's top stands in the content, 0 at the first message.
@@ -79,6 +84,7 @@ class HistoryView : public QAbstractScrollArea {
   ScrollMapping mapping() const;
   void apply_anchor();
   void scroll_to(qint64 top);
+  void autoscroll_step();
 
   // What stays put while estimates become measures.
   struct Anchor {
