@@ -25,6 +25,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "net/connection.hpp"
+#include "net/exchange.hpp"
 #include "protocol/json.hpp"
 #include "support/loopback_server.hpp"
 #include "support/recording_console.hpp"
