@@ -8,14 +8,13 @@
 
 #include <simdjson.h>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fields.hpp"
+#include "json_text_scan.hpp"
 #include "plain_new_message.hpp"
 #include "protocol/json.hpp"
 
@@ -260,104 +259,6 @@ bool read_value(element el, std::variant<V...>& out, Context& cx) {
   return ok;
 }
 
-// The deepest nesting of arrays and objects in a text, strings skipped.
-std::size_t nesting_depth(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-// Length of the JSON number at the start of `text`, or 0 when it is not one.
-std::size_t json_number_length(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-      ++i;
-    return i - start;
-  };
-  if (i < text.size() && text[i] == '-') ++i;
-  if (i < text.size() && text[i] == '0') {
-    ++i;
-  } else if (digits() == 0) {
-    return 0;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (digits() == 0) return 0;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return 0;
-  }
-  return i;
-}
-
-// simdjson rejects a whole document over one number it cannot hold (an integer beyond 64 bits,
-// 1e400), even inside a member that we would skip. Replaces every well-formed number that is not
-// a signed 64-bit integer by "{}", which no known member accepts, so such numbers still fail where
-// they are read and are skipped where they are not. Returns the offset of the first replaced one.
-std::optional<std::size_t> replace_wide_numbers(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  std::optional<std::size_t> first;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (in_string || c == '"') {
-      if (in_string && c == '\\' && i + 1 < text.size()) {
-        out.append(text, i, 2);
-        i += 2;
-        continue;
-      }
-      if (c == '"') in_string = !in_string;
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (c != '-' && (c < '0' || c > '9')) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    const std::size_t length = json_number_length(text.substr(i));
-    if (length == 0) {  // not a number: leave it for the parser to reject
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    const auto number = text.substr(i, length);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + length, value);
-    if (error == std::errc() && end == number.data() + length) {
-      out.append(number);
-    } else {
-      out += "{}";
-      if (!first) first = i;
-    }
-    i += length;
-  }
-  return first;
-}
-
 std::string parse_failure(simdjson::error_code code) {
   if (code == simdjson::DEPTH_ERROR) {
     return "nesting deeper than " + std::to_string(max_nesting) + " levels";
@@ -398,11 +299,12 @@ ReadResult<T> JsonReader::read(std::string_view text) {
   auto code = parsers_->shallow.parse(text.data(), text.size()).get(root);
   std::optional<std::size_t> wide_number;
   if (code == simdjson::DEPTH_ERROR || code == simdjson::NUMBER_ERROR) {
-    if (nesting_depth(text) > max_nesting) return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
+    if (detail::nesting_depth(text) > max_nesting)
+      return ReadError{parse_failure(simdjson::DEPTH_ERROR)};
     auto& deep = parsers_->deep_parser();
     code = deep.parse(text.data(), text.size()).get(root);
     if (code == simdjson::NUMBER_ERROR) {
-      wide_number = replace_wide_numbers(text, parsers_->rewritten);
+      wide_number = detail::replace_wide_numbers(text, parsers_->rewritten);
       code = deep.parse(parsers_->rewritten).get(root);
     }
   }
