@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <unordered_map>
 
 #ifdef _WIN32
-#include <stdlib.h>  // _wputenv_s
+#include <stdlib.h>  // _environ, _wenviron, _wgetenv
 #include <windows.h>
+#include <winternl.h>  // UNICODE_STRING
 #else
 #include <unistd.h>
 #endif
@@ -59,6 +61,126 @@ void each_variable(Visit visit) {
     if (name && value) visit(std::move(*name), std::move(*value));
   }
   FreeEnvironmentStringsW(block);
+}
+
+// The functions of ntdll that own the environment block: the system replaces a block only as a
+// whole, so the one way to install many variables at once is a block of its own allocator, from
+// RtlCreateEnvironment, filled here and made current.
+struct BlockFunctions {
+  using Create = LONG(WINAPI*)(BOOLEAN, PWSTR*);
+  using SetVariable = LONG(WINAPI*)(PWSTR*, UNICODE_STRING*, UNICODE_STRING*);
+  using SetCurrent = void(WINAPI*)(PWSTR, PWSTR*);
+  Create create = nullptr;
+  SetVariable set_variable = nullptr;
+  SetCurrent set_current = nullptr;
+};
+
+template <class Function>
+Function ntdll_function(const char* name) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return nullptr;
+  // (Through a function type without parameters, which GCC lets any function pointer become.)
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+}
+
+std::optional<BlockFunctions> block_functions() {
+  BlockFunctions functions{ntdll_function<BlockFunctions::Create>("RtlCreateEnvironment"),
+                           ntdll_function<BlockFunctions::SetVariable>("RtlSetEnvironmentVariable"),
+                           ntdll_function<BlockFunctions::SetCurrent>("RtlSetCurrentEnvironment")};
+  if (!functions.create || !functions.set_variable || !functions.set_current) return std::nullopt;
+  return functions;
+}
+
+// A block from the system's allocator with room for `characters`: an empty one grown by filler
+// variables of the largest size a variable may have, a few dozen steps for the largest `.env`.
+PWSTR system_block_with_room(const BlockFunctions& functions, std::size_t characters) {
+  PWSTR block = nullptr;
+  if (functions.create(FALSE, &block) != 0 || block == nullptr) return nullptr;
+  std::wstring filler(32000, L'x');
+  std::size_t held = 1;  // the block's closing NUL
+  for (int i = 0; held < characters; ++i) {
+    std::wstring name = L"~" + std::to_wstring(i);
+    UNICODE_STRING name_string{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                               static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
+    UNICODE_STRING value_string{static_cast<USHORT>(filler.size() * sizeof(wchar_t)),
+                                static_cast<USHORT>(filler.size() * sizeof(wchar_t)),
+                                filler.data()};
+    if (functions.set_variable(&block, &name_string, &value_string) != 0) return nullptr;
+    held += name.size() + 1 + filler.size() + 1;
+  }
+  return block;
+}
+
+// The system's block with `entries` ("NAME=value", names it lacks) after its own, made current
+// in one step; variable by variable where ntdll offers no way.
+void add_to_system_block(const std::vector<std::wstring>& entries) {
+  std::wstring text;
+  if (wchar_t* current = GetEnvironmentStringsW(); current != nullptr) {
+    const wchar_t* end = current;
+    while (*end != L'\0')
+      end += std::wcslen(end) + 1;
+    // "=C:=C:\\" and the like included: the system keeps them.
+    text.assign(current, static_cast<std::size_t>(end - current));
+    FreeEnvironmentStringsW(current);
+  }
+  for (const std::wstring& entry : entries) {
+    text += entry;
+    text += L'\0';
+  }
+  text += L'\0';
+  const auto functions = block_functions();
+  if (PWSTR block = functions ? system_block_with_room(*functions, text.size()) : nullptr) {
+    std::copy(text.begin(), text.end(), block);
+    PWSTR previous = nullptr;  // kept: it may live inside the process's start-up parameters
+    functions->set_current(block, &previous);
+    return;
+  }
+  for (const std::wstring& entry : entries) {
+    const auto equals = entry.find(L'=');
+    SetEnvironmentVariableW(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1);
+  }
+}
+
+// The C runtime's narrow and wide tables, each a new one of its old entries and `entries`, built
+// with its own allocator (malloc, one string per entry) as its _putenv expects to find them. The
+// old tables are left as they are: the first may be one block from the runtime's start-up.
+template <class Char>
+Char** runtime_table(Char** old, const std::vector<std::basic_string<Char>>& added) {
+  std::size_t count = 0;
+  while (old != nullptr && old[count] != nullptr)
+    ++count;
+  auto** table = static_cast<Char**>(std::malloc((count + added.size() + 1) * sizeof(Char*)));
+  if (table == nullptr) return nullptr;
+  const auto copy = [](const Char* text, std::size_t length) {
+    auto* out = static_cast<Char*>(std::malloc((length + 1) * sizeof(Char)));
+    if (out != nullptr) std::copy(text, text + length + 1, out);
+    return out;
+  };
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (Char* entry = copy(old[i], std::char_traits<Char>::length(old[i]))) table[at++] = entry;
+  for (const auto& entry : added)
+    if (Char* text = copy(entry.c_str(), entry.size())) table[at++] = text;
+  table[at] = nullptr;
+  return table;
+}
+
+void add_to_runtime_tables(const std::vector<std::wstring>& entries) {
+  // The wide table is made on first use, from the system's block once the runtime has seen
+  // nothing else: made now, so it is not later made from a block that already has the entries.
+  (void)_wgetenv(L"PATH");
+  std::vector<std::string> narrow_entries;  // in the ANSI code page, as the runtime keeps them
+  narrow_entries.reserve(entries.size());
+  for (const std::wstring& entry : entries) {
+    const int size = static_cast<int>(entry.size());
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, entry.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, entry.data(), size, text.data(), length, nullptr, nullptr);
+    narrow_entries.push_back(std::move(text));
+  }
+  if (wchar_t** wide = runtime_table(_wenviron, entries)) _wenviron = wide;
+  if (char** narrow = runtime_table(_environ, narrow_entries)) _environ = narrow;
 }
 
 #else
@@ -153,16 +275,22 @@ std::optional<std::string> EnvironmentSnapshot::value(const std::string& name) c
 
 #ifdef _WIN32
 
+// Adds every fresh variable at once, to both copies of the environment a Windows process has:
+// the system's block (GetEnvironmentVariableW, libcurl, child processes) and the C runtime's
+// tables (getenv, _wgetenv: Qt, OpenSSL). Setting them one by one costs a walk and a copy of the
+// whole environment per variable in each (16 000 variables took two minutes under wine).
 void add_environment_variables(const std::vector<std::pair<std::string, std::string>>& fresh) {
+  std::vector<std::wstring> entries;
+  entries.reserve(fresh.size());
   for (const auto& [name, value] : fresh) {
     const auto wide_name = widen(name);
     const auto wide_value = widen(value);
     if (!wide_name || !wide_value) continue;  // not UTF-8: no such text in a Windows environment
-    SetEnvironmentVariableW(wide_name->c_str(), wide_value->c_str());
-    // The C runtime's copy too (other libraries read that one), where it can hold the value: it
-    // would remove a variable set empty.
-    if (!wide_value->empty()) _wputenv_s(wide_name->c_str(), wide_value->c_str());
+    entries.push_back(*wide_name + L'=' + *wide_value);
   }
+  if (entries.empty()) return;
+  add_to_system_block(entries);
+  add_to_runtime_tables(entries);
 }
 
 #else

@@ -172,6 +172,14 @@ class DotenvFile : public ::testing::Test {
     return client::testing::get_env(name);
   }
 
+  // As the C runtime holds it, for the libraries that read it with getenv (Qt, OpenSSL): on
+  // Windows a copy of its own, which the variables must reach too.
+  static std::optional<std::string> runtime_value(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
   static void write(const fs::path& file, std::string_view text) {
     std::ofstream out(file, std::ios::binary);
     out << text;
@@ -230,6 +238,8 @@ TEST_F(DotenvFile, SubstitutionsSeeWhatEarlierLinesSet) {
   EXPECT_EQ(get("DOTENV_T_B"), "1");  // what A is, not what its last line said
   EXPECT_EQ(get("DOTENV_T_EMPTY"), "");
   EXPECT_EQ(environment_value("DOTENV_T_EMPTY"), "");
+  EXPECT_EQ(runtime_value("DOTENV_T_EMPTY"), "");
+  EXPECT_EQ(runtime_value("DOTENV_T_B"), "1");
   EXPECT_EQ(get("DOTENV_T_C"), "[]");
 }
 
@@ -288,6 +298,9 @@ TEST_F(DotenvFile, ManyVariablesAreAllSetAndTheEnvironmentStaysUsable) {
   for (int i = 0; i < count; i += 499)
     EXPECT_EQ(get("DOTENV_T_MANY_" + std::to_string(i)), "v" + std::to_string(i)) << i;
   EXPECT_EQ(get("DOTENV_T_MANY_" + std::to_string(count - 1)), "v" + std::to_string(count - 1));
+  EXPECT_EQ(runtime_value("DOTENV_T_MANY_0"), "v0");
+  EXPECT_EQ(runtime_value("DOTENV_T_MANY_" + std::to_string(count - 1)),
+            "v" + std::to_string(count - 1));
   EXPECT_EQ(get("DOTENV_T_BEFORE"), "kept");
   client::testing::set_env("DOTENV_T_AFTER", "set later");
   EXPECT_EQ(get("DOTENV_T_AFTER"), "set later");
