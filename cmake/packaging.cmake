@@ -13,6 +13,11 @@ if(WIN32 AND MINGW)
   # client.exe, the plugins the client loads in the folders Qt looks for them in beside it, and
   # every DLL these need, found by reading their import tables.
   install(TARGETS client RUNTIME DESTINATION .)
+  # The WebP plugin is built apart from qtbase (scripts/windows: Qt's image formats in a prefix
+  # of their own), so Qt6Gui, which looks only in its own folder, does not bring it in.
+  if(NOT TARGET Qt6::QWebpPlugin)
+    find_package(Qt6QWebpPlugin CONFIG QUIET PATH_SUFFIXES lib/cmake/Qt6Gui)
+  endif()
   set(chat_plugins)
   foreach(plugin IN ITEMS platforms/QWindowsIntegrationPlugin imageformats/QGifPlugin
                           imageformats/QICOPlugin imageformats/QJpegPlugin
@@ -40,6 +45,7 @@ if(WIN32 AND MINGW)
                                   objdump HINTS ${compiler_dir} REQUIRED)
   install(CODE "
     set(CHAT_OBJDUMP [[${CHAT_OBJDUMP}]])
+    set(CHAT_STRIP [[${CMAKE_STRIP}]])
     set(CHAT_EXECUTABLE [[$<TARGET_FILE:client>]])
     set(CHAT_PLUGINS [[${chat_plugins}]])
     set(CHAT_DLL_DIRS [[${CHAT_WINDOWS_DLL_DIRS}]])
@@ -47,6 +53,7 @@ if(WIN32 AND MINGW)
   install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows_runtime_dlls.cmake)
   install(FILES ${PROJECT_SOURCE_DIR}/client/assets/loading_image.png DESTINATION assets)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows_licenses.cmake)
 elseif(WIN32)
   # Its own folder: the name cannot clash, and Qt's libraries and plugins go beside it.
   install(TARGETS client RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -85,6 +92,9 @@ if(NOT (WIN32 AND MINGW))
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/chat-desktop-client.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${CHAT_EXECUTABLE_NAME}.svg)
+  # Debian's machine-readable copyright file, where a package keeps it.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CHAT_PACKAGE_NAME})
 endif()
 
 set(CPACK_PACKAGE_NAME ${CHAT_PACKAGE_NAME})
@@ -96,6 +106,17 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The installer (`cpack -G NSIS`, scripts/windows): per user, from packaging/windows/cpack's
+  # template.
+  list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows/cpack)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${CHAT_PACKAGE_NAME})
+  set(CPACK_NSIS_PACKAGE_NAME "Chat client")
+  set(CPACK_NSIS_DISPLAY_NAME "Chat client")
+  set(CPACK_NSIS_MUI_ICON ${CHAT_WINDOWS_ICON})
+  set(CPACK_NSIS_MUI_UNIICON ${CHAT_WINDOWS_ICON})
+  if(CHAT_WINDOWS_LICENSES_NOTE)
+    set(CPACK_RESOURCE_FILE_LICENSE ${CHAT_WINDOWS_LICENSES_NOTE})
+  endif()
 else()
   set(CPACK_GENERATOR DEB TGZ)
 endif()

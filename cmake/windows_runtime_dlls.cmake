@@ -1,6 +1,8 @@
 # Install-time script: copies into the install folder every DLL that client.exe and its plugins
 # load, found by reading their import tables, except Windows' own.
-# In: CHAT_OBJDUMP, CHAT_EXECUTABLE, CHAT_PLUGINS (list), CHAT_DLL_DIRS (list).
+# In: CHAT_OBJDUMP, CHAT_STRIP, CHAT_EXECUTABLE, CHAT_PLUGINS (list), CHAT_DLL_DIRS (list).
+# When installing stripped (CPACK_STRIP_FILES, `cmake --install --strip`), which reaches only what
+# install(TARGETS) installs, the DLLs and the plugins are stripped here.
 #
 # CMake looks an import up by its lower-cased name (Windows ignores case), which on Debian's
 # case-sensitive disk misses Qt6Core.dll and its kind: whatever it leaves unresolved is looked up
@@ -62,3 +64,10 @@ while(to_read_executables OR to_read_libraries)
 endwhile()
 
 file(INSTALL ${found} DESTINATION "${CMAKE_INSTALL_PREFIX}")
+
+if(CMAKE_INSTALL_DO_STRIP AND CHAT_STRIP)
+  file(GLOB_RECURSE shipped LIST_DIRECTORIES false "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/*.dll")
+  foreach(dll IN LISTS shipped)
+    execute_process(COMMAND "${CHAT_STRIP}" --strip-unneeded "${dll}" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endif()

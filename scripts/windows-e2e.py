@@ -4,7 +4,8 @@
 Checks what a user sees on Windows: a start without HOST (status 2), a refused connection
 (status 3), then a sign-in through the login form, the server's name on the console in UTF-8, a
 message typed in the window that the server sends back to everyone, and the exit with status 0
-when the server ends the connection. Run by scripts/windows with WINEPREFIX and WINEPATH set.
+when the server ends the connection. Text typed into the user name and the chat input must be
+drawn: the window's pixels are compared before and after the rest of a word is typed. Run by scripts/windows with WINEPREFIX and WINEPATH set.
 """
 
 import argparse
@@ -121,6 +122,33 @@ def key(display, name):
     xdotool(display, "key", "--delay", "60", name)
 
 
+def window_pixels(display, window):
+    """The window as (width, RGB bytes), read from X."""
+    ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                         env={**os.environ, "DISPLAY": display}, capture_output=True, check=True,
+                         timeout=60).stdout
+    # "P6\n<width> <height>\n255\n" then the pixels.
+    fields = ppm.split(maxsplit=4)
+    return int(fields[1]), fields[4]
+
+
+def type_drawn(display, window, first, rest, where):
+    """Types `first`, then `rest`, and fails unless the second typing changed the pixels of more
+    than a caret's few columns (the first hides the placeholder, which is drawn in any case)."""
+    type_text(display, first)
+    time.sleep(1)
+    width, before = window_pixels(display, window)
+    type_text(display, rest)
+    time.sleep(1)
+    _, after = window_pixels(display, window)
+    columns = {(i // 3) % width for i in range(0, min(len(before), len(after)), 3)
+               if before[i:i + 3] != after[i:i + 3]}
+    if len(columns) < 10:
+        fail(f"typing {rest!r} into {where} changed {len(columns)} columns of pixels: the typed "
+             "text is not drawn")
+    note(f"typed text is drawn in {where} ({len(columns)} columns of pixels changed)")
+
+
 class Observer:
     """A second user on the chat server, who sees what the server sends to everyone."""
 
@@ -185,7 +213,7 @@ def sign_in_and_chat(wine, exe, work, screenshot, xvfb):
         xdotool(xvfb.display, "windowfocus", window)
         time.sleep(2)
         # The form starts with the user name focused.
-        type_text(xvfb.display, "alice")
+        type_drawn(xvfb.display, window, "a", "lice", "the user name")
         key(xvfb.display, "Tab")
         type_text(xvfb.display, "alice")
         if screenshot:
@@ -199,7 +227,7 @@ def sign_in_and_chat(wine, exe, work, screenshot, xvfb):
         time.sleep(2)
         # Nothing is focused on the chat screen until Tab moves to its one text input.
         key(xvfb.display, "Tab")
-        type_text(xvfb.display, MESSAGE)
+        type_drawn(xvfb.display, window, MESSAGE[0], MESSAGE[1:], "the chat input")
         key(xvfb.display, "Return")
         message = observer.wait_for_message(MESSAGE)
         if message.get("username") not in ("alice", None) and "alice" not in json.dumps(message):

@@ -47,10 +47,21 @@ int main() {
   const auto settings = client::core::read_settings(client::core::environment_value);
 
   qInstallMessageHandler(on_qt_message);
-  // The command line is not read: Qt gets the program's name only.
+  // The command line is not read: Qt gets the program's name only, and on Windows the platform
+  // with FreeType as its font engine unless QT_QPA_PLATFORM names one. With the GDI engine (the
+  // DirectWrite one is not in this build) the text typed into an input was not drawn under wine,
+  // placeholders were; FreeType draws both.
   int argc = 1;
   char name[] = "client";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {name, nullptr, nullptr, nullptr};
+#ifdef _WIN32
+  char platform_option[] = "-platform";
+  char platform[] = "windows:fontengine=freetype";
+  if (!client::core::environment_value("QT_QPA_PLATFORM")) {
+    argv[argc++] = platform_option;
+    argv[argc++] = platform;
+  }
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationVersion(QString::fromLatin1(client::version));
   // Lets the desktop match the window with the installed menu entry and its icon.
