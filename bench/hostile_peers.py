@@ -15,6 +15,13 @@ server_data lines just under 16 MiB; use client_probe), members_slow (100 000 me
 error read at 1 MB/s; use client_probe), cannon (one picture named in a 16 MB message as often as
 it fits), cannon_distinct (distinct pictures of one host in a 16 MB message), cannon_many (10 000
 distinct pictures), escapes (a line of 16 MiB of U+0001).
+
+Text cases compare what the window shows, under an Xvfb of their own (Xvfb and ImageMagick's
+`import` needed): the client runs twice, once with the hostile text and once with the text it
+imitates or the same text without its control, and the case prints how many pixels differ,
+per area of the window. override_line (a right-to-left override at the end of a body's first
+line: 0 pixels of the second line should differ), name_imitation (a channel, a member and an
+author named U+202E "ecila" against "alice": a sound client draws them differently).
 """
 import argparse, http.server, json, os, socket, socketserver, struct, subprocess, sys, tempfile
 import threading, time, zlib
@@ -169,6 +176,98 @@ def run(binary, payloads, settle, http_port, stderr_rate=None, pause_between=0.0
                 status=proc.returncode)
 
 
+# ---- Text cases: pixels of the window under Xvfb ----
+
+TEXT_SECOND_LINE = "second line: pay 100 to account 12345"
+
+
+def text_xvfb():
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return xvfb, ":" + number.decode().strip()
+
+
+def text_screen(binary, display, lines, path, settle):
+    """Runs the client against `lines` (after the login) and takes the window's pixels."""
+    srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
+    env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN", "QT_QPA_PLATFORM")}
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", HOST=f"127.0.0.1:{srv.getsockname()[1]}",
+               TOKEN="t")
+    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd="/tmp")
+    conn, _ = srv.accept()
+    buf = b""
+    while not buf.endswith(b"\n"):
+        buf += conn.recv(1)
+    conn.sendall(LOGIN)
+    for line in lines:
+        conn.sendall((json.dumps(line, separators=(",", ":")) + "\n").encode())
+    time.sleep(settle)
+    subprocess.run(["import", "-display", display, "-window", "root", path], check=True)
+    rgb = subprocess.run(["convert", path, "rgb:-"], check=True, capture_output=True).stdout
+    conn.shutdown(socket.SHUT_RDWR); conn.close()
+    proc.wait(60)
+    return rgb
+
+
+def text_lines(channel, member, author, content):
+    return [{"server_data": {"name": "hostile", "channels": [{"id": 1, "name": channel}],
+                             "members": [{"user_id": 1, "username": member}]}},
+            {"new_message": {"id": 1, "user": {"name": author}, "channel_id": 1,
+                             "timestamp": "2026-01-01T10:00:00.000", "content": content}}]
+
+
+# Areas of the 1024 x 768 window: the two side lists and the history; the input below it (its
+# caret blinks) is left out.
+TEXT_AREAS = {"channel_bar": (0, 150, 0, 700), "history": (150, 874, 0, 700),
+              "member_list": (874, 1024, 0, 700)}
+
+
+def text_differing(a, b):
+    out = {}
+    for name, (x0, x1, y0, y1) in TEXT_AREAS.items():
+        n = 0
+        for y in range(y0, y1):
+            row = (y * 1024) * 3
+            for x in range(x0, x1):
+                i = row + 3 * x
+                n += a[i:i + 3] != b[i:i + 3]
+        out[name] = n
+    return out
+
+
+def text_case(case, binary, settle):
+    if case == "override_line":
+        hostile = text_lines("general", "peer", "peer", "first line\u202e\n" + TEXT_SECOND_LINE)
+        plain = text_lines("general", "peer", "peer", "first line\n" + TEXT_SECOND_LINE)
+    else:  # name_imitation
+        hostile = text_lines("\u202eecila", "\u202eecila", "\u202eecila", "hello")
+        plain = text_lines("alice", "alice", "alice", "hello")
+    xvfb, display = text_xvfb()
+    try:
+        label = os.path.basename(os.path.dirname(binary))
+        a = text_screen(binary, display, hostile, os.path.join(DIR, f"{case}_{label}_hostile.png"), settle)
+        b = text_screen(binary, display, plain, os.path.join(DIR, f"{case}_{label}_plain.png"), settle)
+    finally:
+        xvfb.terminate(); xvfb.wait()
+    print(case, label + "/" + os.path.basename(binary),
+          json.dumps({"differing_pixels": text_differing(a, b), "screens": DIR}))
+
+
+TEXT_CASES = ("override_line", "name_imitation")
+
+# ---- end of the text cases ----
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("case")
@@ -176,6 +275,8 @@ def main():
                                                     "..", "build", "client", "client"))
     a.add_argument("--settle", type=float, default=8)
     args = a.parse_args()
+    if args.case in TEXT_CASES:
+        return text_case(args.case, args.binary, args.settle)
     httpd = ThreadedHTTP(("127.0.0.1", 0), Pictures)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{httpd.server_address[1]}"

@@ -57,8 +57,11 @@ void append_hex_escape(std::string& out, std::string_view kind, unsigned value) 
   static constexpr char hex[] = "0123456789abcdef";
   out += kind;
   out.push_back('{');
-  if (value >= 0x10) out.push_back(hex[(value >> 4) & 0xF]);
-  out.push_back(hex[value & 0xF]);
+  int shift = 0;
+  while (shift < 28 && (value >> (shift + 4)) != 0)
+    shift += 4;
+  for (; shift >= 0; shift -= 4)
+    out.push_back(hex[(value >> shift) & 0xF]);
   out.push_back('}');
 }
 
@@ -66,13 +69,14 @@ bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-}  // namespace
-
-std::string left_out_mark(std::size_t bytes) {
-  return "\u2026(" + std::to_string(bytes) + " more bytes)";
+bool is_bidi_embedding_or_isolate(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-std::string escape_controls(std::string_view text) {
+// `text` with every code point that `escaped` picks written as an escape, and every byte that
+// is not UTF-8 too; at most `console_text_limit` bytes, then the left-out mark.
+template <class Escaped>
+std::string escape_where(std::string_view text, Escaped escaped) {
   std::string out;
   out.reserve(std::min(text.size(), console_text_limit));
   for (std::size_t pos = 0; pos < text.size();) {
@@ -87,7 +91,7 @@ std::string escape_controls(std::string_view text) {
       continue;
     }
     const char32_t c = decoded->code_point;
-    if (!is_control(c)) {
+    if (!escaped(c)) {
       out.append(text.substr(pos, decoded->length));
     } else if (c == '\n') {
       out += "\\n";
@@ -103,6 +107,36 @@ std::string escape_controls(std::string_view text) {
     pos += decoded->length;
   }
   return out;
+}
+
+}  // namespace
+
+std::string left_out_mark(std::size_t bytes) {
+  return "\u2026(" + std::to_string(bytes) + " more bytes)";
+}
+
+std::string escape_controls(std::string_view text) {
+  return escape_where(text, is_control);
+}
+
+bool is_direction_mark(char32_t c) {
+  return c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+std::string escape_name_controls(std::string_view name, bool escape_marks) {
+  return escape_where(name, [&](char32_t c) {
+    return is_control(c) || is_bidi_embedding_or_isolate(c) ||
+           (escape_marks && is_direction_mark(c));
+  });
+}
+
+bool has_direction_mark(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto decoded = decode_at(text, pos);
+    if (decoded && is_direction_mark(decoded->code_point)) return true;
+    pos += decoded ? decoded->length : 1;
+  }
+  return false;
 }
 
 bool is_valid_utf8(std::string_view text) {

@@ -29,6 +29,20 @@ std::string left_out_mark(std::size_t bytes);
 // (the fuzz target escape_agreement_fuzz holds the two to that).
 std::string escape_controls(std::string_view text);
 
+// Whether the code point is a direction mark: U+200E, U+200F or U+061C. Marks are strong
+// characters without a glyph; unlike the other bidirectional formatting characters they open
+// nothing, so their reach is the text around them.
+bool is_direction_mark(char32_t c);
+
+// A name (author, channel, member) made safe to show on screen: what `escape_controls` escapes,
+// and the same way every bidirectional embedding, override and isolate and their ends (U+202A to
+// U+202E, U+2066 to U+2069), so a name can neither reorder itself into another nor reach the text
+// beside it; the direction marks too when `escape_marks`. Bounded as `escape_controls` is.
+std::string escape_name_controls(std::string_view name, bool escape_marks);
+
+// Whether `text` holds a direction mark.
+bool has_direction_mark(std::string_view text);
+
 // `text` without Unicode white space at either end. Malformed UTF-8 counts as not white.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "view/history_view.hpp"
 #include "view/message_painter.hpp"
+#include "view/shown_name.hpp"
 #include "view/widgets.hpp"
 
 namespace client::view {
@@ -66,7 +67,7 @@ class MessageItem : public QAccessibleInterface {
 }  // namespace
 
 QString spoken_text(const core::ChatMessage& message) {
-  QString text = to_qt(core::shorten(message.user.name, MessagePainter::shown_name_bytes).shown());
+  QString text = shown_name(message.user.name);
   text += QStringLiteral(", ") + to_qt(core::time_text(message.timestamp));
   const core::Shortened content =
       core::shorten(message.content, MessagePainter::shown_content_bytes);

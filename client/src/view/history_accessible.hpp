@@ -11,7 +11,8 @@ namespace client::view {
 class HistoryView;
 
 // What assistive technology reads for one message: author, time and body, e.g.
-// "alice, 2024.05.06 kl 07, hello". Hostile sizes are cut as the painter cuts them.
+// "alice, 2024.05.06 kl 07, hello", the author as `shown_name` shows it. Hostile sizes are cut
+// as the painter cuts them.
 QString spoken_text(const core::ChatMessage& message);
 
 // The hand-painted history as assistive technology sees it: a list whose items are the messages

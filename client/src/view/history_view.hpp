@@ -51,7 +51,6 @@ class HistoryView : public QAbstractScrollArea {
   QRect row_rect(std::size_t row) const;
 
  protected:
-  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;

@@ -8,6 +8,7 @@
 
 #include "core/message_text.hpp"
 #include "core/text.hpp"
+#include "view/body_lines.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 
@@ -41,16 +42,6 @@ qreal lay_out_lines(QTextLayout& layout, int width, qreal step) {
   return y;
 }
 
-// QTextLayout breaks lines only at U+2028: every mandatory break of the text (CR LF, LF, CR,
-// NEL, VT, FF, U+2029) becomes one, so each starts a new line and an empty line stays.
-QString with_line_breaks(QString text) {
-  text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-  for (const char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2029'}) {
-    text.replace(QChar(c), QChar::LineSeparator);
-  }
-  return text;
-}
-
 }  // namespace
 
 MessagePainter::MessagePainter()
@@ -63,22 +54,22 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
   layout->width = width;
   const int inner = std::max(1, width - 2 * padding_x);
 
-  // Header: the time keeps its room; a long author name gives way with an ellipsis.
+  // Header: the time keeps its room; the author's name wraps in what is left.
   layout->time = to_qt(core::time_text(message.timestamp));
   const int time_width = QFontMetrics(time_font_).horizontalAdvance(layout->time);
-  const QString author = to_qt(core::shorten(message.user.name, shown_name_bytes).shown());
-  layout->author =
-      QFontMetrics(author_font_)
-          .elidedText(author, Qt::ElideRight, std::max(0, inner - header_spacing - time_width));
-  layout->author_elided = layout->author != author;
-  if (layout->author_elided) layout->whole_author = author;
-  qreal h = padding_y + line_height(author_font_);
+  layout->author.setText(shown_name(message.user.name));
+  layout->author.setFont(author_font_);
+  layout->header_height = lay_out_lines(
+      layout->author, std::max(1, inner - header_spacing - time_width), line_height(author_font_));
+  for (int i = 0; i < layout->author.lineCount(); ++i)
+    layout->author_width =
+        std::max(layout->author_width, layout->author.lineAt(i).naturalTextWidth());
+  qreal h = padding_y + layout->header_height;
   layout->header_bottom = static_cast<int>(std::ceil(h));
 
   // Only the start of a huge content is looked at: tags and body both come from it.
   const core::Shortened content = core::shorten(message.content, shown_content_bytes);
-  const QString body =
-      with_line_breaks(to_qt(core::message_body(content.kept).append(content.mark)));
+  const QString body = body_lines(to_qt(core::message_body(content.kept).append(content.mark)));
   if (!body.isEmpty()) {
     layout->body.emplace(body, body_font_);
     layout->body_height = lay_out_lines(*layout->body, inner, line_height(body_font_));
@@ -106,20 +97,16 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& la
   const int left = box.left() + padding_x;
   qreal y = box.top() + padding_y;
 
-  // Header: author and time, centred on one line.
-  const qreal header = line_height(author_font_);
-  painter.setFont(author_font_);
+  // Header: the author's lines, and the time centred on them.
   painter.setPen(theme::author);
-  const QRectF author_rect(left, y, inner, header);
-  QRectF used;
-  painter.drawText(author_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   layout.author, &used);
+  layout.author.draw(&painter, QPointF(left, y));
   painter.setFont(time_font_);
   painter.setPen(theme::time);
-  const qreal time_left = (layout.author.isEmpty() ? left : used.right()) + header_spacing;
-  painter.drawText(QRectF(time_left, y, std::max<qreal>(0, left + inner - time_left), header),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.time);
-  y += header;
+  const qreal time_left = left + layout.author_width + header_spacing;
+  painter.drawText(
+      QRectF(time_left, y, std::max<qreal>(0, left + inner - time_left), layout.header_height),
+      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.time);
+  y += layout.header_height;
 
   if (layout.body) {
     y += column_spacing;

@@ -13,14 +13,16 @@
 #include "core/chat_message.hpp"
 #include "core/images.hpp"
 #include "view/picture_cache.hpp"
+#include "view/shown_name.hpp"
 
 class QPainter;
 
 namespace client::view {
 
-// Lays out and draws one chat message: the author and the time (the author shortened with an
-// ellipsis when the time would not fit beside it), the body (the text without its image tags;
-// each line break starts a new line and long lines wrap at word boundaries), and a row of its
+// Lays out and draws one chat message: the author and the time beside it (the author's name
+// wraps at word boundaries in the room the time leaves, and the time is centred on its lines),
+// the body (the text without its image tags; each line break starts a new line, each line is a
+// bidirectional paragraph of its own, and long lines wrap at word boundaries), and a row of its
 // pictures or their placeholders, drawn from pixels decoded for the painter's device. Heights add
 // up in fractions (a line of 15 px text is 19.5 high) and are rounded up once, for the whole
 // message.
@@ -28,16 +30,16 @@ class MessagePainter {
  public:
   // One message laid out at one width: what a repaint re-uses instead of shaping it again.
   // Hostile sizes are bounded here: the body is laid out from the first `shown_content_bytes`
-  // of the content (then "…"), the author from its first `shown_name_bytes`; the stored
-  // message stays whole. It holds the pictures it was measured with, so it is drawn with them
-  // whatever the image cache holds by then.
+  // of the content (then "…"), the author from its first `shown_name_bytes` (`shown_name`); the
+  // stored message stays whole. It holds the pictures it was measured with, so it is drawn with
+  // them whatever the image cache holds by then.
   struct Layout {
     int width = 0;
     int height = 0;
-    QString author;  // elided so that the time keeps its room
-    bool author_elided = false;
-    QString whole_author;   // as it would stand without eliding (bounded), for a tooltip
-    int header_bottom = 0;  // below the author's line, from the message's top
+    QTextLayout author;       // the shown name, laid out in the room beside the time
+    qreal author_width = 0;   // of its widest line
+    qreal header_height = 0;  // the author's lines
+    int header_bottom = 0;    // below the author's lines, from the message's top
     QString time;
     std::optional<QTextLayout> body;  // laid out at the width; none when the body is empty
     qreal body_height = 0;
@@ -47,7 +49,7 @@ class MessagePainter {
     int picture_row_height = 0;
   };
   static constexpr std::size_t shown_content_bytes = 16 * 1024;
-  static constexpr std::size_t shown_name_bytes = 1024;
+  static constexpr std::size_t shown_name_bytes = view::shown_name_bytes;
 
   MessagePainter();
 

@@ -3,18 +3,9 @@
 #include <tuple>
 
 #include "core/exact_texts.hpp"
-#include "core/text.hpp"
-#include "view/widgets.hpp"
+#include "view/shown_name.hpp"
 
 namespace client::view {
-namespace {
-
-// Longest name shown: a wider one is elided anyway, and a hostile one of megabytes must not be
-// converted, shaped and measured on every paint.
-constexpr std::size_t shown_name_bytes = 1024;
-
-}  // namespace
-
 SideListModel::SideListModel(bool with_add_entry, QObject* parent)
     : QAbstractListModel(parent), with_add_entry_(with_add_entry), clickable_(with_add_entry) {}
 
@@ -41,7 +32,7 @@ void SideListModel::take(std::size_t count, Source source) {
   entries_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto [id, name, marked] = source(i);
-    entries_.push_back({id, std::string(name), marked});
+    entries_.push_back({id, std::string(name), shown_name(name), marked});
   }
   endResetModel();
 }
@@ -79,7 +70,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     // The whole name for screen readers too: the painted one may be elided.
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return to_qt(core::shorten(entry.name, shown_name_bytes).shown());
+    case Qt::AccessibleTextRole: return entry.shown;
     case MarkedRole: return entry.marked;
     case Qt::AccessibleDescriptionRole:
       return entry.marked ? QStringLiteral("current channel") : QVariant();

@@ -50,6 +50,49 @@ TEST(Text, EscapesControlsForTheConsoleAndNothingElse) {
     EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
 }
 
+// Names show every character that would reorder them or the text beside them, as the console
+// writes controls; letters of any script, and the marks unless asked, stay as they are.
+TEST(Text, EscapesBidirectionalFormattingInNames) {
+  const struct {
+    std::string_view in;
+    bool marks;
+    std::string_view out;
+  } cases[] = {
+      {"alice", false, "alice"},
+      {"\xE2\x80\xAE"
+       "ecila",
+       false, R"(\u{202e}ecila)"},  // right-to-left override
+      {"a\xE2\x80\xAA"
+       "b\xE2\x80\xAB"
+       "c\xE2\x80\xAC"
+       "d\xE2\x80\xAD",
+       false, R"(a\u{202a}b\u{202b}c\u{202c}d\u{202d})"},  // embeddings, their end, LTR override
+      {"\xE2\x81\xA6"
+       "a\xE2\x81\xA7"
+       "b\xE2\x81\xA8"
+       "c\xE2\x81\xA9",
+       false, R"(\u{2066}a\u{2067}b\u{2068}c\u{2069})"},  // isolates and their end
+      {"a\nb\x1b", false, R"(a\nb\u{1b})"},               // controls as for the console
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", false,
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},  // Hebrew, Arabic
+      {"a\xE2\x80\x8F"
+       "1 2",
+       false,
+       "a\xE2\x80\x8F"
+       "1 2"},  // marks kept...
+      {"a\xE2\x80\x8F"
+       "1\xE2\x80\x8E"
+       "2\xD8\x9C",
+       true, R"(a\u{200f}1\u{200e}2\u{61c})"},  // ...or shown
+      {"\xF0\x9F\x98\x80\xE2\x80\x8B", true,
+       "\xF0\x9F\x98\x80\xE2\x80\x8B"},  // emoji, zero-width space
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(escape_name_controls(c.in, c.marks), c.out) << c.in;
+  EXPECT_TRUE(has_direction_mark("a\xD8\x9C"));
+  EXPECT_FALSE(has_direction_mark("a\xE2\x80\xAE\xFF"));
+}
+
 // A peer's text gives at most `console_text_limit` bytes to a console line, escapes included,
 // and says how many bytes it left out.
 TEST(Text, EscapedTextIsBoundedForTheConsole) {

@@ -25,6 +25,10 @@ TEST(SpokenText, AuthorTimeAndBodyWithoutTags) {
       {"ann", "<image:http://x/a.png>", "ann, 2024.01.01 kl 12"},  // no body: no trailing comma
       {"ann", "  a <image:x> b  ", "ann, 2024.01.01 kl 12, a  b"},
       {"", "line one\nline two", ", 2024.01.01 kl 12, line one\nline two"},
+      // A name that would reverse itself reads as it is drawn: its override shown, not applied.
+      {"\u202Eecila", "hi", "\\u{202e}ecila, 2024.01.01 kl 12, hi"},
+      // A right-to-left name keeps its letters; the body keeps its marks.
+      {"שלום", "\u200Fhi", "שלום, 2024.01.01 kl 12, \u200Fhi"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(spoken_text(chat_message({.content = c.content, .author = c.author})),

@@ -239,6 +239,34 @@ TEST_F(ChatViewTest, ElidedNamesShowTheirWholeTextAsATooltip) {
             QString::fromStdString(whole));
 }
 
+// A channel or member named to reverse itself into another's name is drawn as what it is, and
+// its tooltip and the screen readers' text show the override too.
+TEST_F(ChatViewTest, NamesCannotPassForOthers) {
+  const std::string imitation = "\u202Eecila";
+  const std::string long_imitation = imitation + " and then some words to be elided";
+  state.channels = {{1, "alice"}, {2, imitation}, {3, long_imitation}};
+  state.members = {{1, "alice"}, {2, imitation}, {3, long_imitation}};
+  render();
+  for (auto* list : {&channel_bar(), &member_list()}) {
+    const auto pixels = [&](int row) {
+      return list->viewport()
+          ->grab(entry(*list, row))
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_NE(pixels(0), pixels(1));
+    const QModelIndex index = list->model()->index(1, 0);
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), R"(\u{202e}ecila)");
+
+    const QModelIndex long_index = list->model()->index(2, 0);
+    const QPoint at = list->visualRect(long_index).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), R"(\u{202e}ecila and then some words to be elided)");
+  }
+}
+
 // Names of any length leave both lists at 140: what does not fit is elided, and a huge name is
 // cut before it is shaped.
 TEST_F(ChatViewTest, LongNamesKeepTheWidth) {

@@ -273,21 +273,20 @@ TEST_F(HistoryViewTest, TheRowUnderThePointerFollowsTheWheelExactly) {
   }
 }
 
-// An author elided to keep the time in sight shows the whole name as a tooltip over the header.
-TEST_F(HistoryViewTest, AnElidedAuthorShowsTheWholeNameAsATooltip) {
-  const std::string author(120, 'n');
+// A long author wraps in its row, the whole name drawn: there is nothing left for a tooltip.
+TEST_F(HistoryViewTest, ALongAuthorWrapsInItsRowAndNeedsNoTooltip) {
+  std::string author;
+  for (int i = 0; i < 30; ++i)
+    author += "name ";
   history.push(chat_message({.minute = 1, .author = "ann"}));
   history.push(chat_message({.minute = 2, .author = author}));
   show();
-  const struct {
-    std::size_t row;
-    std::string tooltip;
-  } cases[] = {{0, ""}, {1, author}};  // a tooltip once shown fades out slowly: the empty first
-  for (const auto& c : cases) {
-    const QPoint at = view.row_rect(c.row).topLeft() + QPoint(40, 14);
+  EXPECT_GE(view.row_rect(1).height(), view.row_rect(0).height() + 19);
+  for (const std::size_t row : {0, 1}) {
+    const QPoint at = view.row_rect(row).topLeft() + QPoint(40, 14);
     QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
     QApplication::sendEvent(view.viewport(), &help);
-    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : "", c.tooltip) << c.row;
+    EXPECT_FALSE(QToolTip::isVisible()) << row;
   }
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "support/sample_pictures.hpp"
 #include "view/message_painter.hpp"
+#include "view/theme.hpp"
 
 namespace client::view {
 namespace {
@@ -91,13 +94,85 @@ Inks inks(const QImage& image) {
   return found;
 }
 
-TEST_F(MessagePainterTest, ALongAuthorIsElidedSoTheTimeStaysVisible) {
+// A long author's name wraps at word boundaries in the room beside the time: every word is
+// drawn, each extra line adds its 19.5, and the whole time stays in sight.
+TEST_F(MessagePainterTest, ALongAuthorWrapsAtWordBoundariesBesideTheTime) {
+  std::string author;
+  for (int i = 0; i < 40; ++i)
+    author += "word" + std::to_string(i) + " ";
+  author += "end";
+  const auto message = chat_message({.content = "", .author = author});
+  const auto laid_out = painter.lay_out(message, 400, images, pictures);
+  const QTextLayout& name = laid_out->author;
+  EXPECT_EQ(name.text(), QString::fromStdString(author));  // nothing cut
+  ASSERT_GT(name.lineCount(), 3);
+  for (int i = 1; i < name.lineCount(); ++i) {
+    const int start = name.lineAt(i).textStart();
+    EXPECT_EQ(name.text()[start - 1], u' ') << "line " << i << " starts inside a word";
+  }
+  EXPECT_EQ(laid_out->height, static_cast<int>(std::ceil(8 + name.lineCount() * 19.5 + 8)));
+
   const Inks short_name = inks(paint(chat_message({.content = ""}), 400, 36));
-  const Inks long_name =
-      inks(paint(chat_message({.content = "", .author = std::string(500, 'W')}), 400, 36));
+  const Inks long_name = inks(paint(message, 400, laid_out->height));
   ASSERT_GT(short_name.grey, 50);
   EXPECT_GT(long_name.grey, short_name.grey * 3 / 4);  // the whole time is there
-  EXPECT_GT(long_name.blue, short_name.blue);          // and as much of the name as fits
+  EXPECT_GT(long_name.blue, short_name.blue * 20);     // and the whole name
+
+  // A name without spaces breaks where it must, and still leaves the time its room.
+  const auto one_word = painter.lay_out(
+      chat_message({.content = "", .author = std::string(200, 'W')}), 400, images, pictures);
+  EXPECT_GT(one_word->author.lineCount(), 1);
+  EXPECT_LE(
+      one_word->author_width,
+      400 - 2 * 12 - 10 - QFontMetrics(theme::font(12)).horizontalAdvance("2024.01.01 kl 12") + 1);
+}
+
+// Pixels of the rows from `top` down.
+int differing_pixels(const QImage& a, const QImage& b, int top) {
+  int differ = 0;
+  for (int y = top; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+      differ += a.pixel(x, y) != b.pixel(x, y);
+  return differ;
+}
+
+// What a line opens or sets (an override, an embedding, an isolate, its own direction) never
+// reaches the next: the second line is drawn pixel for pixel as after a plain first line.
+TEST_F(MessagePainterTest, NothingOpenedOnOneLineReachesTheNext) {
+  const std::string second = "second line: pay 100 to account 12345!";
+  const struct {
+    const char* name;
+    std::string first;  // then a break and `second`
+    std::string plain_first;
+  } cases[] = {
+      {"right-to-left override at the end", "first line\u202E\n", "first line\n"},
+      {"right-to-left embedding", "first \u202Bline\n", "first line\n"},
+      {"right-to-left isolate left open", "first line\u2067\n", "first line\n"},
+      {"an end of isolate, then an override", "first line\u2069\u202E\n", "first line\n"},
+      {"override, CR LF", "first line\u202E\r\n", "first line\r\n"},
+      {"override, paragraph separator", "first line\u202E\u2029", "first line\u2029"},
+      {"a right-to-left first line", "שלום עולם\n", "first line\n"},
+  };
+  const int width = 600;
+  const int height = with_body_lines(2);
+  const int second_line_top = static_cast<int>(8 + 19.5 + 4 + 19.5);
+  for (const auto& c : cases) {
+    const QImage drawn = paint(chat_message({.content = c.first + second}), width, height);
+    const QImage plain = paint(chat_message({.content = c.plain_first + second}), width, height);
+    ASSERT_GT(differing_pixels(plain, QImage(width, height, QImage::Format_RGB32), second_line_top),
+              0);
+    EXPECT_EQ(differing_pixels(drawn, plain, second_line_top), 0) << c.name;
+  }
+}
+
+// An author whose name reverses itself into another's is drawn as what it is.
+TEST_F(MessagePainterTest, AnAuthorCannotPassForAnother) {
+  const QImage alice = paint(chat_message({.content = "", .author = "alice"}), 400, 36);
+  const QImage imitation = paint(chat_message({.content = "", .author = "\u202Eecila"}), 400, 36);
+  EXPECT_GT(differing_pixels(alice, imitation, 0), 100);
+  EXPECT_EQ(painter.lay_out(chat_message({.author = "\u202Eecila"}), 400, images, pictures)
+                ->author.text(),
+            R"(\u{202e}ecila)");
 }
 
 // Whatever the size of a text, only its start is laid out: the body up to a bound, then "…"
@@ -109,17 +184,19 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
                       600, images, pictures);
   ASSERT_TRUE(huge->body);
   const QString body = huge->body->text();
-  EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 1);
-  EXPECT_TRUE(body.endsWith(QChar(0x2026)));
+  // The cut text, "…", and the isolate around its one line.
+  EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 3);
+  EXPECT_TRUE(body.endsWith(QString(QChar(0x2026)) + QChar(0x2069)));
   EXPECT_TRUE(huge->addresses.empty());
-  EXPECT_LE(huge->author.size(), static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
+  EXPECT_LE(huge->author.text().size(),
+            static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
 
   const auto small =
       painter.lay_out(chat_message({.content = "short <image:y>"}), 600, images, pictures);
   ASSERT_TRUE(small->body);
-  EXPECT_EQ(small->body->text(), "short");
+  EXPECT_EQ(small->body->text(), QString(QChar(0x2068)) + "short" + QChar(0x2069));
   EXPECT_EQ(small->addresses, std::vector<std::string>{"y"});
-  EXPECT_EQ(small->author, "ann");
+  EXPECT_EQ(small->author.text(), "ann");
 }
 
 TEST_F(MessagePainterTest, PicturesAreDecodedForThePaintersDeviceAndDrawnAtLogicalSize) {
