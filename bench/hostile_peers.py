@@ -254,12 +254,12 @@ def text_case(case, binary, settle):
         plain = text_lines("alice", "alice", "alice", "hello")
     xvfb, display = text_xvfb()
     try:
-        label = os.path.basename(os.path.dirname(binary))
+        label = os.path.basename(os.path.dirname(os.path.dirname(os.path.abspath(binary))))
         a = text_screen(binary, display, hostile, os.path.join(DIR, f"{case}_{label}_hostile.png"), settle)
         b = text_screen(binary, display, plain, os.path.join(DIR, f"{case}_{label}_plain.png"), settle)
     finally:
         xvfb.terminate(); xvfb.wait()
-    print(case, label + "/" + os.path.basename(binary),
+    print(case, label + "/client/" + os.path.basename(binary),
           json.dumps({"differing_pixels": text_differing(a, b), "screens": DIR}))
 
 
