@@ -76,12 +76,13 @@ std::function<void()> Shell::start_connection(const std::string& token) {
     effects_->perform(core::action::Exit{2});
     return [] {};
   }
+  // The connection's batches are applied by the program, in turns of the GUI thread; each
+  // event is one message.
   return net::start_connection(
       workers_->io.get_executor(), *host, token, *state_.console,
-      net::GuiThread{
-          .post = [this](std::function<void()> work) { program_.post(std::move(work)); },
-          .apply =
-              [this](core::ConnEvent event) { dispatch(core::msg::ConnMessage{std::move(event)}); },
+      [this](core::ConnEvent event) { dispatch(core::msg::ConnMessage{std::move(event)}); },
+      [this](std::function<bool()> steps, std::function<void()> done) {
+        program_.apply_in_turns(std::move(steps), std::move(done));
       });
 }
 

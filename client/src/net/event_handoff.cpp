@@ -108,40 +108,19 @@ asio::awaitable<void> pump(std::shared_ptr<EventLink> link, std::shared_ptr<Ack>
   }
 }
 
-// A batch on the GUI thread: where the first event not yet applied is.
-struct Batch {
+// Where the first event not yet given out is.
+struct Cursor {
   EventGroups groups;
   std::size_t group = 0;
   std::size_t next = 0;  // its place in its group
-  std::function<void()> done;
-};
 
-struct Applier {
-  GuiThread gui;
-  std::chrono::milliseconds turn_budget;
-  std::size_t clock_stride;
-  std::shared_ptr<const bool> live;
-
-  void apply(const std::shared_ptr<Applier>& self, const std::shared_ptr<Batch>& batch) const {
-    const auto deadline = std::chrono::steady_clock::now() + turn_budget;
-    std::size_t applied = 0;
-    auto& groups = batch->groups;
-    while (batch->group < groups.size()) {
-      auto& events = groups[batch->group].events;
-      if (batch->next == events.size()) {
-        ++batch->group;
-        batch->next = 0;
-        continue;
-      }
-      auto& event = events[batch->next++];
-      if (*live) gui.apply(std::move(event));
-      if (++applied % clock_stride == 0 && batch->group < groups.size() &&
-          std::chrono::steady_clock::now() >= deadline) {
-        gui.post([self, batch] { self->apply(self, batch); });
-        return;
-      }
+  // Past the empty groups; whether an event is left.
+  bool settle() {
+    while (group < groups.size() && next == groups[group].events.size()) {
+      ++group;
+      next = 0;
     }
-    batch->done();
+    return group < groups.size();
   }
 };
 
@@ -157,24 +136,19 @@ std::function<void()> start_pump(const asio::any_io_executor& executor,
   };
 }
 
-DeliverEvents apply_in_turns(GuiThread gui, const HandoffLimits& limits,
-                             std::shared_ptr<const bool> live) {
-  auto applier = std::make_shared<Applier>(
-      Applier{.gui = std::move(gui),
-              .turn_budget = limits.turn_budget,
-              .clock_stride = std::max<std::size_t>(limits.clock_stride, 1),
-              .live = std::move(live)});
-  return [applier](EventGroups groups, std::function<void()> done) {
-    // The one place where connection events cross to the GUI thread: one post per batch.
-    auto batch =
-        std::make_shared<Batch>(Batch{.groups = std::move(groups), .done = std::move(done)});
-    applier->gui.post([applier, batch] { applier->apply(applier, batch); });
+std::function<bool()> step_through(EventGroups groups, ApplyEvent apply,
+                                   std::shared_ptr<const bool> live) {
+  auto cursor = std::make_shared<Cursor>(Cursor{.groups = std::move(groups)});
+  return [cursor, apply = std::move(apply), live = std::move(live)] {
+    if (!*live || !cursor->settle()) return false;
+    apply(std::move(cursor->groups[cursor->group].events[cursor->next++]));
+    return *live && cursor->settle();
   };
 }
 
 std::function<void()> start_connection(const asio::any_io_executor& executor, std::string host,
-                                       std::string token, core::Console& console, GuiThread gui,
-                                       const HandoffLimits& limits) {
+                                       std::string token, core::Console& console, ApplyEvent apply,
+                                       HandOver hand_over, const HandoffLimits& limits) {
   struct Running {
     Running(const asio::any_io_executor& executor, const HandoffLimits& limits)
         : strand(asio::make_strand(executor)),
@@ -192,7 +166,11 @@ std::function<void()> start_connection(const asio::any_io_executor& executor, st
                                               [running](const std::exception_ptr&) {}));
   auto live = std::make_shared<bool>(true);
   auto stop_pump =
-      start_pump(executor, running->link, apply_in_turns(std::move(gui), limits, live));
+      start_pump(executor, running->link,
+                 [apply = std::move(apply), hand_over = std::move(hand_over), live](
+                     EventGroups groups, std::function<void()> done) {
+                   hand_over(step_through(std::move(groups), apply, live), std::move(done));
+                 });
   return [running, live, stop_pump = std::move(stop_pump)] {
     *live = false;
     stop_pump();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,11 +15,11 @@
 #include "core/conn_event.hpp"
 #include "core/console.hpp"
 
-// The road of connection events from the connection task to the GUI thread, and every
-// limit on it: the task sends groups into a bounded channel, a pump hands them on in batches,
-// and the GUI thread applies a batch over as many turns of its event loop as it takes. Each
-// stage waits for the next, so a busy GUI thread holds the task back (it stops reading the
-// socket) instead of letting events pile up.
+// The road of connection events from the connection task to where they are handed over, and
+// every limit on it: the task sends groups into a bounded channel, and a pump hands them over in
+// batches, taking the next only once the last was applied. Each stage waits for the next, so a
+// receiver that is busy holds the task back (it stops reading the socket) instead of letting
+// events pile up. When and where a batch is applied is the receiver's business.
 namespace client::net {
 
 struct HandoffLimits {
@@ -35,11 +34,6 @@ struct HandoffLimits {
   std::size_t held_bytes = std::size_t{16} << 20;
   // Events the pump hands over at once: it takes groups while the batch holds fewer.
   std::size_t batch_events = 1024;
-  // GUI time one turn of its event loop may spend applying a batch: under a frame, so
-  // input and paints come between the turns.
-  std::chrono::milliseconds turn_budget{8};
-  // Events applied between two looks at the clock (an event takes about a microsecond).
-  std::size_t clock_stride = 16;
 };
 
 // Events in arrival order, and the bytes of the server lines they were decoded from.
@@ -99,27 +93,27 @@ using DeliverEvents = std::function<void(EventGroups groups, std::function<void(
 std::function<void()> start_pump(const boost::asio::any_io_executor& executor,
                                  std::shared_ptr<EventLink> link, DeliverEvents deliver);
 
-// How the hand-off reaches the GUI thread.
-struct GuiThread {
-  // Runs work on the GUI thread after the work posted before it (callable from any thread).
-  std::function<void(std::function<void()>)> post;
-  // Applies one event (GUI thread).
-  std::function<void(core::ConnEvent)> apply;
-};
+// Applies one event (on the receiver's thread).
+using ApplyEvent = std::function<void(core::ConnEvent)>;
 
-// The pump's DeliverEvents for `gui`: applies each batch on the GUI thread, in arrival
-// order, for at most `turn_budget` per turn of its event loop, the rest posted behind what came
-// meanwhile, and calls the batch's `done` after its last event. Once `*live` is false the events
-// still on their way are dropped (their batches still call `done`).
-DeliverEvents apply_in_turns(GuiThread gui, const HandoffLimits& limits,
-                             std::shared_ptr<const bool> live);
+// A batch as its receiver applies it: each call gives the next event, if any, to `apply` and
+// says whether another follows. Once `*live` is false it gives none and says none follows, so
+// the events still on their way are dropped.
+std::function<bool()> step_through(EventGroups groups, ApplyEvent apply,
+                                   std::shared_ptr<const bool> live);
 
-// Starts the connection task to `host` with `token` on `executor` (see connection_task), its pump
-// and the applier, with `limits` for all three. Returns how to stop them: nothing more is
-// applied, and the task is cancelled, which closes its socket. `console` must outlive the task,
-// and the GUI thread's functions the returned stop.
+// Where a batch is handed over: `steps` as step_through makes them, and `done` to call once the
+// last step was taken (from any thread).
+using HandOver = std::function<void(std::function<bool()> steps, std::function<void()> done)>;
+
+// Starts the connection task to `host` with `token` on `executor` (see connection_task) and its
+// pump, with `limits` for both; each batch goes to `hand_over`, its events to `apply` as they
+// are stepped through. Returns how to stop them: no further batch is handed over, no further
+// event applied (whatever was handed over already), and the task is cancelled, which closes its
+// socket. `console` must outlive the task, `apply` and `hand_over` the returned stop.
 std::function<void()> start_connection(const boost::asio::any_io_executor& executor,
                                        std::string host, std::string token, core::Console& console,
-                                       GuiThread gui, const HandoffLimits& limits = {});
+                                       ApplyEvent apply, HandOver hand_over,
+                                       const HandoffLimits& limits = {});
 
 }  // namespace client::net

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QObject>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -10,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/gui_thread.hpp"
-#include "runtime/input_gate.hpp"
+#include "runtime/gui_schedule.hpp"
 #include "runtime/keyed_tasks.hpp"
 
 namespace client::runtime {
 
 // The update/view loop, for any message, action and subscription key. It knows nothing of what
 // they mean: it queues messages, applies them one at a time through the hooks, and keeps the
-// running subscriptions in line with the ones asked for. Everything here runs on the GUI thread
-// except post(), which any thread may call.
+// running subscriptions in line with the ones asked for; when the view follows, and how work
+// from other threads comes in, its GuiSchedule decides. Everything here runs on the GUI thread
+// except post() and apply_in_turns(), which any thread may call.
 template <class Message, class Action, class Key>
 class Program {
  public:
@@ -36,13 +33,11 @@ class Program {
 
   // Renders come at most once per `frame` (tests pass zero: once per turn of the event loop),
   // and before any user input that arrives while the view is behind the model.
-  explicit Program(Hooks hooks, std::chrono::milliseconds frame = std::chrono::milliseconds{16})
+  explicit Program(Hooks hooks, std::chrono::milliseconds frame = GuiTiming{}.frame)
       : hooks_(std::move(hooks)),
-        gate_([this] { return behind(); }, [this] { catch_up(); }),
-        frame_(frame),
-        subscriptions_(hooks_.start_subscription) {
-    if (auto* app = QCoreApplication::instance()) app->installEventFilter(&gate_);
-  }
+        schedule_(
+            GuiTiming{.frame = frame}, [this] { hooks_.render(); }, [this] { return !applying_; }),
+        subscriptions_(hooks_.start_subscription) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -53,7 +48,7 @@ class Program {
     reconcile();
   }
 
-  // Applies one message; the view follows at the next render (see render()). A message
+  // Applies one message; the view follows at the next render (see GuiSchedule). A message
   // dispatched while another is being applied (by an action, a widget reacting to a render) is
   // queued and applied after it, in order.
   void dispatch(Message message) {
@@ -75,18 +70,22 @@ class Program {
   // queued when the program goes is dropped with it.
   template <class Work>
   void post(Work work) {
-    post_to(&context_, std::move(work));
+    schedule_.post(std::move(work));
+  }
+
+  // From any thread: applies a batch on the GUI thread, item by item, in turns of the event
+  // loop (see GuiSchedule); `done` follows its last item.
+  void apply_in_turns(Steps steps, std::function<void()> done) {
+    schedule_.apply_in_turns(std::move(steps), std::move(done));
   }
 
   // Whether the model changed since the view was last brought in line with it.
-  bool behind() const { return dirty_; }
+  bool behind() const { return schedule_.behind(); }
 
   // Brings the view in line now when it is behind (not while a message is being applied). The
   // input gate calls it before user input reaches a widget, so no widget builds a message from
   // a state older than the model.
-  void catch_up() {
-    if (dirty_ && !applying_) render_now();
-  }
+  void catch_up() { schedule_.catch_up(); }
 
   // Stops every subscription, for an owner about to take down what they use. Only a later
   // message starts them again.
@@ -107,32 +106,8 @@ class Program {
     reconcile();
   }
 
-  // The one place that decides when the view is brought in line: once per frame at most, after
-  // the messages that arrived meanwhile, never once per message. The render waits behind the
-  // work already queued (or for the frame's end), so a burst renders once, and the last state is
-  // always drawn. User input does not wait for it: the input gate catches up first.
-  void render() {
-    dirty_ = true;
-    if (render_posted_) return;
-    render_posted_ = true;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        last_render_ + frame_ - std::chrono::steady_clock::now());
-    const auto run = [this] {
-      render_posted_ = false;
-      if (dirty_) render_now();
-    };
-    if (wait.count() > 0) {
-      QTimer::singleShot(wait, Qt::PreciseTimer, &context_, run);
-    } else {
-      post_to(&context_, run);
-    }
-  }
-
-  void render_now() {
-    dirty_ = false;
-    last_render_ = std::chrono::steady_clock::now();
-    hooks_.render();
-  }
+  void render() { schedule_.model_changed(); }
+  void render_now() { schedule_.render_now(); }
 
   void perform(std::vector<Action> actions) {
     for (Action& action : actions)
@@ -146,14 +121,9 @@ class Program {
   }
 
   Hooks hooks_;
-  QObject context_;  // posted work runs in its thread and dies with it
-  InputGate gate_;   // removed from the application's filters when it goes
+  GuiSchedule schedule_;
   std::deque<Message> pending_;
   bool applying_ = false;
-  bool dirty_ = false;          // the model changed since the view was last brought in line
-  bool render_posted_ = false;  // a render waits in the event queue or for its frame
-  std::chrono::milliseconds frame_;
-  std::chrono::steady_clock::time_point last_render_{};
   std::vector<Key> wanted_;
   KeyedTasks<Key> subscriptions_;  // last: stopped first, while the rest still stands
 };

@@ -1,14 +1,14 @@
 #include "view/picture_cache.hpp"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMetaObject>
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
+
+#include "runtime/gui_schedule.hpp"
 
 namespace client::view {
 namespace {
@@ -147,12 +147,9 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
     std::lock_guard lock(mailbox->mutex);
     mailbox->decoded.push_back({id, bytes, ratio, std::move(image)});
     if (std::exchange(mailbox->collection_posted, true)) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak] {
-          if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) mailbox->callback();
-        },
-        Qt::QueuedConnection);
+    runtime::post_to_gui([weak] {
+      if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) mailbox->callback();
+    });
   });
 }
 PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,

@@ -1,5 +1,5 @@
-// The hand-off of connection events: the byte bound, the pump and the applier, each turned by
-// hand so that no timing decides an outcome.
+// The hand-off of connection events: the byte bound, the pump, and a batch stepped through in
+// turns, each turned by hand so that no timing decides an outcome.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/event_handoff.hpp"
+#include "runtime/gui_schedule.hpp"
 
 namespace client::net {
 namespace {
@@ -193,15 +194,18 @@ TEST_F(PumpTest, AStoppedPumpDeliversNothingMore) {
   done();
 }
 
-// The applier on a fake GUI thread: posted work waits in a queue the test runs, turn by
-// turn. With no time to spend, each turn applies one clock stride of events.
+// A batch stepped through and applied in turns as the app wires them, on a fake GUI thread:
+// posted work waits in a queue the test runs, turn by turn. With no time to spend, each turn
+// applies one clock stride of events.
 struct FakeGuiThread {
   std::deque<std::function<void()>> queue;
   std::vector<std::int64_t> applied;
 
-  GuiThread gui_thread() {
-    return {.post = [this](std::function<void()> work) { queue.push_back(std::move(work)); },
-            .apply = [this](core::ConnEvent event) { applied.push_back(number(event)); }};
+  runtime::Post post() {
+    return [this](std::function<void()> work) { queue.push_back(std::move(work)); };
+  }
+  ApplyEvent apply() {
+    return [this](core::ConnEvent event) { applied.push_back(number(event)); };
   }
   bool turn() {
     if (queue.empty()) return false;
@@ -225,10 +229,13 @@ EventGroups groups_of(std::vector<std::vector<std::int64_t>> numbers) {
 // With no time budget a turn ends at each look at the clock: every `stride` events.
 DeliverEvents applier_with_stride(FakeGuiThread& gui, std::size_t stride,
                                   std::shared_ptr<const bool> live) {
-  HandoffLimits limits;
-  limits.turn_budget = std::chrono::milliseconds{0};
-  limits.clock_stride = stride;
-  return apply_in_turns(gui.gui_thread(), limits, std::move(live));
+  runtime::GuiTiming timing;
+  timing.turn_budget = std::chrono::milliseconds{0};
+  timing.clock_stride = stride;
+  return [&gui, timing, live](EventGroups groups, std::function<void()> done) {
+    runtime::apply_in_turns(gui.post(), timing, step_through(std::move(groups), gui.apply(), live),
+                            std::move(done));
+  };
 }
 
 TEST(ApplyInTurns, ABatchIsAppliedInOrderOverTurnsAndDoneFollowsItsLastEvent) {
