@@ -49,7 +49,9 @@ Shell::Program::Hooks Shell::hooks() {
 }
 
 void Shell::start(core::Task startup) {
-  runtime::show_main_window(window_, *view_);
+  runtime::show_main_window(
+      window_, *view_, QStringLiteral("Client - ") + QString::fromLatin1(runtime::toolkit_name),
+      QSize(1024, 768));
   program_.start(std::move(startup.actions));
 }
 

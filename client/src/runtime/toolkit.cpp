@@ -7,16 +7,12 @@
 
 namespace client::runtime {
 
-QString window_title() {
-  return QStringLiteral("Client - ") + QString::fromLatin1(toolkit_name);
-}
-
-void show_main_window(QWidget& window, QWidget& content) {
-  window.setWindowTitle(window_title());
+void show_main_window(QWidget& window, QWidget& content, const QString& title, QSize size) {
+  window.setWindowTitle(title);
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(&content);
-  window.resize(1024, 768);
+  window.resize(size);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -38,7 +38,7 @@ class ViewBox : public ::testing::Test {
  protected:
   ViewBox() {
     view = new View([](core::Message) {}, &window);
-    runtime::show_main_window(window, *view);
+    runtime::show_main_window(window, *view, QString(), QSize(1024, 768));
   }
 
   void show(const core::State& state) {
