@@ -27,9 +27,11 @@ qreal line_height(const QFont& font) {
 }
 
 // Lays the text out in lines of `width`, `step` apart; returns the height used.
-qreal lay_out_lines(QTextLayout& layout, int width, qreal step) {
+qreal lay_out_lines(QTextLayout& layout, int width, qreal step,
+                    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(direction);
   layout.setTextOption(option);
   layout.beginLayout();
   qreal y = 0;
@@ -69,10 +71,22 @@ std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
 
   // Only the start of a huge content is looked at: tags and body both come from it.
   const core::Shortened content = core::shorten(message.content, shown_content_bytes);
-  const QString body = body_lines(to_qt(core::message_body(content.kept).append(content.mark)));
-  if (!body.isEmpty()) {
-    layout->body.emplace(body, body_font_);
-    layout->body_height = lay_out_lines(*layout->body, inner, line_height(body_font_));
+  const BodyLines body = body_lines(to_qt(core::message_body(content.kept).append(content.mark)));
+  if (!body.text.isEmpty()) {
+    layout->body.emplace(body.text, body_font_);
+    if (!body.added.empty()) {
+      QTextCharFormat unseen;
+      QFont tiny = body_font_;
+      tiny.setPixelSize(1);
+      unseen.setFont(tiny);
+      QList<QTextLayout::FormatRange> formats;
+      formats.reserve(static_cast<qsizetype>(body.added.size()));
+      for (const auto& [start, length] : body.added)
+        formats.append({static_cast<int>(start), static_cast<int>(length), unseen});
+      layout->body->setFormats(formats);
+    }
+    layout->body_height =
+        lay_out_lines(*layout->body, inner, line_height(body_font_), body.direction);
     h += column_spacing + layout->body_height;
   }
 

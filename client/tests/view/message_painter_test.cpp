@@ -184,9 +184,8 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
                       600, images, pictures);
   ASSERT_TRUE(huge->body);
   const QString body = huge->body->text();
-  // The cut text, "…", and the isolate around its one line.
-  EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 3);
-  EXPECT_TRUE(body.endsWith(QString(QChar(0x2026)) + QChar(0x2069)));
+  EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 1);
+  EXPECT_TRUE(body.endsWith(QChar(0x2026)));
   EXPECT_TRUE(huge->addresses.empty());
   EXPECT_LE(huge->author.text().size(),
             static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
@@ -194,7 +193,7 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
   const auto small =
       painter.lay_out(chat_message({.content = "short <image:y>"}), 600, images, pictures);
   ASSERT_TRUE(small->body);
-  EXPECT_EQ(small->body->text(), QString(QChar(0x2068)) + "short" + QChar(0x2069));
+  EXPECT_EQ(small->body->text(), "short");
   EXPECT_EQ(small->addresses, std::vector<std::string>{"y"});
   EXPECT_EQ(small->author.text(), "ann");
 }
