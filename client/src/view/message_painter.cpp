@@ -136,12 +136,15 @@ void MessagePainter::paint(QPainter& painter, const QRect& box, const Layout& la
     const qreal ratio = painter.device()->devicePixelRatioF();
     int x = left;
     for (std::size_t i = 0; i < layout.addresses.size(); ++i) {
+      // The row does not wrap: the pictures past the box's edge are out of sight, and are not
+      // asked for (asking decodes them, and keeps them as pictures in sight).
+      if (x >= box.right()) break;
       const core::ImageHandle& handle = layout.pictures[i];
       const bool cached = handle.bytes != nullptr;
       const auto picture = cached ? pictures.picture(handle, ratio) : pictures.placeholder(ratio);
       const int box_width = cached ? picture_width : placeholder_width;
       const QSize size = layout.picture_sizes[i];
-      if (picture.image && !size.isEmpty() && x < box.right()) {
+      if (picture.image && !size.isEmpty()) {
         QRectF target(x + (box_width - size.width()) / 2.0, y, size.width(), size.height());
         QPainterPath rounded;
         rounded.addRoundedRect(target, corner_radius, corner_radius);

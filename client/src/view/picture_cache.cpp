@@ -1,6 +1,7 @@
 #include "view/picture_cache.hpp"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/jpeg_markers.hpp"
 #include "runtime/gui_schedule.hpp"
+#include "view/deadline_device.hpp"
 
 namespace client::view {
 namespace {
@@ -20,16 +23,31 @@ QString placeholder_source() {
   return QFileInfo::exists(file) ? file : QStringLiteral(":/assets/loading_image.png");
 }
 
-// Reads `bytes` as a picture of at most `size` device pixels. A header may understate the
-// picture (an icon directory saying 16 x 16 over a PNG of 5600 x 5600): whatever the reader
-// brings, nothing larger than `size` is kept, and the full picture goes at once.
-QImage decode(const std::string& bytes, QSize size) {
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+// The name the toolkit's readers go by.
+QByteArray format_name(core::PictureFormat format) {
+  switch (format) {
+    case core::PictureFormat::png: return QByteArrayLiteral("png");
+    case core::PictureFormat::gif: return QByteArrayLiteral("gif");
+    case core::PictureFormat::jpeg: return QByteArrayLiteral("jpeg");
+    case core::PictureFormat::webp: return QByteArrayLiteral("webp");
+  }
+  return {};
+}
+
+// Reads `bytes` as a picture of at most `size` device pixels, within `decoding_time_limit`. A
+// header may understate the picture (an icon directory saying 16 x 16 over a PNG of 5600 x 5600):
+// whatever the reader brings, nothing larger than `size` is kept, and the full picture goes at
+// once. Null when the bytes are no picture, or too costly to decode.
+QImage decode(const std::string& bytes, std::optional<core::PictureFormat> format, QSize size) {
+  if (format == core::PictureFormat::jpeg &&
+      core::count_jpeg_scans(bytes, max_jpeg_scans) > max_jpeg_scans)
+    return {};
+  DeadlineDevice device(bytes, std::chrono::steady_clock::now() + decoding_time_limit);
+  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  QImageReader reader(&device, format ? format_name(*format) : QByteArray());
   reader.setScaledSize(size);
-  QImage image = reader.read();  // null when the bytes are no picture
+  QImage image = reader.read();
+  if (device.expired()) return {};
   if (image.width() > size.width() || image.height() > size.height())
     image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return image;
@@ -51,14 +69,38 @@ QSize device_size(QSize natural, QSize shown, qreal ratio) {
   return fit(natural, (QSizeF(shown) * ratio).toSize().expandedTo({1, 1}));
 }
 
-// The size the header declares; empty when it is none or larger than `max_picture_pixels`.
-QSize header_size(const std::string& bytes) {
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  const QSize declared = QImageReader(&buffer).size();
-  if (qint64{declared.width()} * declared.height() > max_picture_pixels) return {};
-  return declared;
+struct Header {
+  std::optional<core::PictureFormat> format;  // when read by hand
+  QSize size;  // declared; empty when none, or larger than `max_picture_pixels`
+};
+
+// The header of `bytes`, in a bounded number of steps: by hand for the common formats, and by
+// the toolkit from the first `header_prefix` bytes for the others (some of its readers walk the
+// whole file for a size: every frame of a GIF, every chunk of a PNG before its pixels).
+Header read_header(const std::string& bytes) {
+  Header header;
+  qint64 width = 0, height = 0;
+  if (const auto read = core::read_picture_header(bytes)) {
+    header.format = read->format;
+    width = read->width;
+    height = read->height;
+  } else {
+    QByteArray data = QByteArray::fromRawData(
+        bytes.data(), static_cast<qsizetype>(std::min(bytes.size(), header_prefix)));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize declared = QImageReader(&buffer).size();
+    width = declared.width();
+    height = declared.height();
+  }
+  if (width > 0 && height > 0 && width * height <= max_picture_pixels)
+    header.size = QSize(static_cast<int>(width), static_cast<int>(height));
+  return header;
+}
+
+// What a picture's pixels count for against the budget.
+std::size_t cost(const QImage& image) {
+  return image.isNull() ? 0 : static_cast<std::size_t>(image.sizeInBytes());
 }
 
 }  // namespace
@@ -104,14 +146,21 @@ void PictureCache::on_decoded(std::function<void()> callback) {
 PictureCache::Entry& PictureCache::entry(const core::ImageHandle& handle) {
   auto it = entries_.find(handle.id());
   if (it != entries_.end() && it->second.bytes.lock() != handle.bytes) {
-    entries_.erase(it);  // bytes dropped, and their address taken by another picture's
+    release(it->second);  // bytes dropped, and their address taken by another picture's
+    entries_.erase(it);
     it = entries_.end();
   }
   if (it == entries_.end()) {
     if (entries_.size() >= std::max<std::size_t>(64, 2 * swept_at_)) forget_dropped();
-    const QSize natural = header_size(*handle.bytes);
-    Entry entry{handle.bytes, natural, fit(natural, {picture_width, picture_max_height}), 0,
-                std::nullopt};
+    const Header header = read_header(*handle.bytes);
+    Entry entry{.bytes = handle.bytes,
+                .format = header.format,
+                .natural = header.size,
+                .size = fit(header.size, {picture_width, picture_max_height}),
+                .ratio = 0,
+                .image = std::nullopt,
+                .painted = 0,
+                .place = std::nullopt};
     if (entry.size.isEmpty()) entry.image = QImage();  // no picture: nothing to decode
     it = entries_.emplace(handle.id(), std::move(entry)).first;
   }
@@ -121,7 +170,14 @@ PictureCache::Entry& PictureCache::entry(const core::ImageHandle& handle) {
 // Pictures whose bytes the image cache dropped; run whenever the entries have doubled, so it
 // costs O(1) per picture.
 void PictureCache::forget_dropped() {
-  std::erase_if(entries_, [](const auto& entry) { return entry.second.bytes.expired(); });
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.bytes.expired()) {
+      release(it->second);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   swept_at_ = entries_.size();
 }
 
@@ -133,11 +189,12 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   entry.ratio = ratio;
   // The decoding holds the bytes only while it runs: bytes dropped before their turn are not
   // decoded at all.
-  pool_.start([bytes = entry.bytes, ratio, size = device_size(entry.natural, entry.size, ratio),
+  pool_.start([bytes = entry.bytes, format = entry.format, ratio,
+               size = device_size(entry.natural, entry.size, ratio),
                weak = std::weak_ptr<Mailbox>(mailbox_)] {
     auto held = bytes.lock();
     if (!held) return;
-    QImage image = decode(*held, size);
+    QImage image = decode(*held, format, size);
     const void* id = held.get();
     // Let go before the result can be seen: once it is, bytes the image cache drops are freed
     // at once, not when this thread gets round to ending the job.
@@ -155,6 +212,8 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
 PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,
                                             qreal device_pixel_ratio) {
   Entry& found = entry(handle);
+  found.painted = frame_;
+  if (found.place) order_.splice(order_.end(), order_, *found.place);
   if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
     start_decoding(found, device_pixel_ratio);
   }
@@ -175,8 +234,37 @@ void PictureCache::take_decoded() {
     // ratio no longer wanted only fills a gap; it never replaces the picture at the wanted ratio.
     if (it == entries_.end() || !same_bytes(it->second.bytes, result.bytes)) continue;
     Entry& entry = it->second;
-    if (result.ratio == entry.ratio || !entry.image) entry.image = std::move(result.image);
+    if (result.ratio == entry.ratio || !entry.image)
+      keep_pixels(it->first, entry, std::move(result.image));
   }
+}
+
+void PictureCache::keep_pixels(const void* id, Entry& entry, QImage image) {
+  release(entry);
+  entry.image = std::move(image);
+  held_ += cost(*entry.image);
+  if (cost(*entry.image) > 0) entry.place = order_.insert(order_.end(), id);
+}
+
+// Takes `entry` out of the accounting; its pixels, if any, stay until the entry goes.
+void PictureCache::release(Entry& entry) {
+  if (entry.image) held_ -= cost(*entry.image);
+  if (entry.place) order_.erase(*entry.place);
+  entry.place.reset();
+}
+
+void PictureCache::drop_pixels(Entry& entry) {
+  release(entry);
+  entry.image.reset();
+  entry.ratio = 0;  // asked for again, it is decoded again
+}
+
+void PictureCache::end_frame() {
+  for (auto it = order_.begin(); held_ > budget_ && it != order_.end();) {
+    Entry& entry = entries_.at(*it++);  // before `drop_pixels` takes the node out
+    if (entry.painted != frame_) drop_pixels(entry);
+  }
+  ++frame_;
 }
 
 QSize PictureCache::placeholder_size() {
@@ -204,7 +292,14 @@ void PictureCache::prune(const core::ImageCache& images) {
   std::unordered_set<const void*> live;
   for (const auto& [url, handle] : images)
     live.insert(handle.id());
-  std::erase_if(entries_, [&](const auto& entry) { return !live.contains(entry.first); });
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (live.contains(it->first)) {
+      ++it;
+    } else {
+      release(it->second);
+      it = entries_.erase(it);
+    }
+  }
 }
 
 std::size_t PictureCache::pixel_bytes() const {
