@@ -34,7 +34,8 @@ PictureHeader png(std::string_view b) {
 }
 
 // The logical screen, unless it is far larger than the first frame, which then decides; as the
-// toolkit's reader takes it (a screen of 0 is also taken from the frame).
+// toolkit's reader takes it (a screen of 0 is also taken from the frame). A first frame further
+// than the step limit leaves the screen.
 PictureHeader gif(std::string_view b) {
   if (b.size() < 13) return {PictureFormat::gif};
   std::int64_t width = little16(b, 6), height = little16(b, 8);
@@ -43,7 +44,7 @@ PictureHeader gif(std::string_view b) {
   for (int steps = 0; steps < header_step_limit && at < b.size(); ++steps) {
     const std::uint32_t introducer = byte(b, at);
     if (introducer == 0x2C) {  // the first frame: left, top, width, height
-      if (b.size() - at < 10) break;
+      if (b.size() - at < 10) return {PictureFormat::gif};
       const std::int64_t left = little16(b, at + 1), top = little16(b, at + 3);
       const std::int64_t frame_width = little16(b, at + 5), frame_height = little16(b, at + 7);
       if (width / 10 > std::max<std::int64_t>(frame_width, 200) || width == 0)
@@ -52,15 +53,16 @@ PictureHeader gif(std::string_view b) {
         height = top + frame_height;
       return {PictureFormat::gif, width, height};
     }
-    if (introducer != 0x21) break;  // the trailer, or no GIF: no frame
-    at += 2;                        // introducer and label, then sub-blocks up to an empty one
+    if (introducer != 0x21) return {PictureFormat::gif};  // the trailer, or no GIF: no frame
+    at += 2;  // introducer and label, then sub-blocks up to an empty one
     for (; at < b.size() && steps < header_step_limit; ++steps) {
       const std::size_t length = byte(b, at);
       at += 1 + length;
       if (length == 0) break;
     }
   }
-  return {PictureFormat::gif};
+  if (at < b.size() && width > 0 && height > 0) return {PictureFormat::gif, width, height};
+  return {PictureFormat::gif};  // cut short before its first frame
 }
 
 PictureHeader jpeg(std::string_view b) {

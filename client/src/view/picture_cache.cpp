@@ -34,15 +34,16 @@ QByteArray format_name(core::PictureFormat format) {
   return {};
 }
 
-// Reads `bytes` as a picture of at most `size` device pixels, within `decoding_time_limit`. A
+// Reads `bytes` as a picture of at most `size` device pixels, within `time_limit`. A
 // header may understate the picture (an icon directory saying 16 x 16 over a PNG of 5600 x 5600):
 // whatever the reader brings, nothing larger than `size` is kept, and the full picture goes at
 // once. Null when the bytes are no picture, or too costly to decode.
-QImage decode(const std::string& bytes, std::optional<core::PictureFormat> format, QSize size) {
+QImage decode(const std::string& bytes, std::optional<core::PictureFormat> format, QSize size,
+              std::chrono::milliseconds time_limit) {
   if (format == core::PictureFormat::jpeg &&
       core::count_jpeg_scans(bytes, max_jpeg_scans) > max_jpeg_scans)
     return {};
-  DeadlineDevice device(bytes, std::chrono::steady_clock::now() + decoding_time_limit);
+  DeadlineDevice device(bytes, std::chrono::steady_clock::now() + time_limit);
   device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   QImageReader reader(&device, format ? format_name(*format) : QByteArray());
   reader.setScaledSize(size);
@@ -189,12 +190,12 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   entry.ratio = ratio;
   // The decoding holds the bytes only while it runs: bytes dropped before their turn are not
   // decoded at all.
-  pool_.start([bytes = entry.bytes, format = entry.format, ratio,
+  pool_.start([bytes = entry.bytes, format = entry.format, ratio, time_limit = time_limit_,
                size = device_size(entry.natural, entry.size, ratio),
                weak = std::weak_ptr<Mailbox>(mailbox_)] {
     auto held = bytes.lock();
     if (!held) return;
-    QImage image = decode(*held, format, size);
+    QImage image = decode(*held, format, size, time_limit);
     const void* id = held.get();
     // Let go before the result can be seen: once it is, bytes the image cache drops are freed
     // at once, not when this thread gets round to ending the job.

@@ -135,6 +135,7 @@ class PictureCache {
   Order order_;
   std::size_t held_ = 0;
   std::size_t budget_ = pixel_budget;
+  std::chrono::milliseconds time_limit_ = decoding_time_limit;
   std::uint64_t frame_ = 1;  // the paint under way, or the next one
   std::optional<QImage> placeholder_;
   std::optional<QSize> placeholder_natural_;  // from the file's header, read once

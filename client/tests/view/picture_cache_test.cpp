@@ -3,16 +3,21 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "core/jpeg_markers.hpp"
+#include "core/picture_header.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/view_probes.hpp"
+#include "view/deadline_device.hpp"
 #include "view/picture_cache.hpp"
 
 namespace client::view {
@@ -174,6 +179,158 @@ TEST(PictureCache, PicturesDeclaringTooManyPixelsAreDrawnAsNothing) {
       EXPECT_EQ(picture.image, nullptr);
     }
   }
+}
+
+// `image` written as `format` by the toolkit.
+std::string written(const QImage& image, const char* format, bool progressive = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image)) << format;
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QImage noise(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+  return image;
+}
+
+// A GIF of one 1 x 1 frame at (left, top), on a logical screen of `screen`.
+std::string gif(QSize screen, int left, int top) {
+  std::string bytes = "GIF89a";
+  const auto put16 = [&](int v) {
+    bytes += static_cast<char>(v & 0xff);
+    bytes += static_cast<char>(v >> 8);
+  };
+  put16(screen.width()), put16(screen.height());
+  bytes += std::string("\x80\0\0\0\0\0\xff\xff\xff", 9);  // two colours
+  bytes += ',', put16(left), put16(top), put16(1), put16(1);
+  bytes += std::string("\0\x02\x02\x44\x01\0;", 7);
+  return bytes;
+}
+
+// The sizes read by hand are the toolkit's reader's, for what real writers produce.
+TEST(PictureCache, HeadersReadByHandAgreeWithTheToolkit) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"png", written(noise(123, 45), "png")},
+      {"jpeg", written(noise(67, 89), "jpeg")},
+      {"progressive jpeg", written(noise(300, 7), "jpeg", true)},
+      {"webp", written(noise(31, 17), "webp")},
+      {"gif", gif({20, 10}, 0, 0)},
+      {"gif on an empty screen", gif({0, 0}, 4, 5)},
+      {"gif on a screen far larger than its frame", gif({5000, 4000}, 2, 3)},
+  };
+  for (const auto& c : cases) {
+    const auto header = core::read_picture_header(c.bytes);
+    ASSERT_TRUE(header) << c.name;
+    QByteArray data =
+        QByteArray::fromRawData(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize toolkit = QImageReader(&buffer).size();
+    EXPECT_EQ(QSize(static_cast<int>(header->width), static_cast<int>(header->height)), toolkit)
+        << c.name;
+  }
+}
+
+// A progressive JPEG with its last scan written `extra` more times: each scan is a pass over the
+// whole picture, so a peer can make a small file cost minutes.
+core::ImageHandle jpeg_with_more_scans(int extra) {
+  std::string bytes = written(noise(64, 64), "jpeg", true);
+  const auto last_scan = bytes.rfind("\xff\xda");
+  const auto end = bytes.rfind("\xff\xd9");
+  const std::string scan = bytes.substr(last_scan, end - last_scan);
+  std::string more;
+  for (int i = 0; i < extra; ++i)
+    more += scan;
+  bytes.insert(end, more);
+  return {std::make_shared<const std::string>(std::move(bytes))};
+}
+
+TEST(PictureCache, JpegsOfMoreScansThanEncodersWriteAreNotDecoded) {
+  const auto as_written = jpeg_with_more_scans(0);
+  const auto written_scans = core::count_jpeg_scans(*as_written.bytes, max_jpeg_scans);
+  ASSERT_GE(written_scans, 2u);  // the toolkit's writer follows libjpeg's script
+  ASSERT_LE(written_scans, max_jpeg_scans);
+  const struct {
+    std::size_t scans;
+    bool decodes;
+  } cases[] = {{written_scans, true}, {max_jpeg_scans, true}, {max_jpeg_scans + 1, false}};
+  for (const auto& c : cases) {
+    PictureCache cache;
+    const auto handle = jpeg_with_more_scans(static_cast<int>(c.scans - written_scans));
+    ASSERT_EQ(core::count_jpeg_scans(*handle.bytes, max_jpeg_scans + 1), c.scans);
+    EXPECT_EQ(cache.picture(handle).size, QSize(64, 64)) << c.scans;  // its size stands
+    PictureCacheProbe::decoding_pool(cache).waitForDone();
+    EXPECT_EQ(cache.picture(handle).image != nullptr, c.decodes) << c.scans << " scans";
+  }
+}
+
+// The decoder reads through a device that stops answering at the deadline: a decoding that has
+// not ended by then fails at its next read, and what it returned is not kept.
+TEST(PictureCache, ADecodingPastItsTimeIsDrawnAsNothing) {
+  const std::string bytes = written(noise(300, 200), "png");
+  for (const bool past : {false, true}) {
+    DeadlineDevice device(bytes, std::chrono::steady_clock::now() +
+                                     (past ? std::chrono::hours(-1) : std::chrono::hours(1)));
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QImageReader reader(&device, "png");
+    EXPECT_EQ(reader.read().isNull(), past);
+    EXPECT_EQ(device.expired(), past);
+  }
+  // A progressive JPEG is read scan by scan, and a reader that fails mid-way hands the decoder
+  // an end of image: it returns what the scans so far give, which is not kept.
+  PictureCache cache;
+  PictureCacheProbe::set_time_limit(cache, std::chrono::milliseconds(2));
+  const core::ImageHandle late{
+      std::make_shared<const std::string>(written(noise(1500, 1000), "jpeg", true))};
+  EXPECT_EQ(cache.picture(late).size, QSize(200, 133));
+  PictureCacheProbe::decoding_pool(cache).waitForDone();
+  EXPECT_EQ(cache.picture(late).image, nullptr);
+  EXPECT_EQ(cache.picture(late).size, QSize(200, 133));
+  // The next picture in the queue is decoded as ever.
+  PictureCacheProbe::set_time_limit(cache, decoding_time_limit);
+  const auto next = png(30, 20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cache.picture(next).image != nullptr; }, 10'000));
+}
+
+// Decoded pixels beyond the budget go at the end of a frame, least recently painted first, except
+// those painted in that frame; a picture asked for again is decoded again at the same size.
+TEST(PictureCache, PixelsBeyondTheBudgetGoLeastRecentlyPaintedFirst) {
+  PictureCache cache;
+  const core::ImageHandle a = png(100, 100), b = png(100, 101), c = png(100, 102),
+                          d = png(100, 103);
+  const auto decoded = [&](const core::ImageHandle& handle) {
+    return QTest::qWaitFor([&] { return cache.picture(handle).image != nullptr; }, 10'000);
+  };
+  for (const auto* handle : {&a, &b, &c, &d})
+    ASSERT_TRUE(decoded(*handle));
+  const std::size_t all = PictureCacheProbe::pixel_bytes(cache);
+  const std::size_t budget = all * 5 / 8;  // two and a half pictures
+  PictureCacheProbe::set_budget(cache, budget);
+  cache.end_frame();  // all four painted in this frame: all stay, beyond the budget
+  EXPECT_EQ(PictureCacheProbe::pixel_bytes(cache), all);
+
+  cache.picture(b);
+  cache.picture(d);
+  cache.end_frame();  // a, then c go (b and d were painted), till the rest fits
+  EXPECT_LE(PictureCacheProbe::pixel_bytes(cache), budget);
+  EXPECT_NE(cache.picture(b).image, nullptr);
+  EXPECT_NE(cache.picture(d).image, nullptr);
+  const auto back = cache.picture(a);
+  EXPECT_EQ(back.image, nullptr);  // decoding again
+  EXPECT_EQ(back.size, QSize(100, 100));
+  ASSERT_TRUE(decoded(a));
+  EXPECT_EQ(cache.picture(a).image->size(), QSize(100, 100));
+  EXPECT_EQ(cache.picture(c).image, nullptr);
 }
 
 // An icon whose directory says `declared` x `declared` over a PNG of `actual` x `actual`.
