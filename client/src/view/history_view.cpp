@@ -57,7 +57,10 @@ void HistoryView::show_messages(const core::ChannelMessages* messages, std::int6
 }
 
 void HistoryView::paintEvent(QPaintEvent* event) {
-  if (!messages_ || heights_.empty()) return;
+  if (!messages_ || heights_.empty()) {
+    pictures_.end_frame();  // no picture in sight
+    return;
+  }
   QPainter painter(viewport());
   painter.setClipRect(event->rect());
   const qint64 top = content_top();
@@ -70,6 +73,8 @@ void HistoryView::paintEvent(QPaintEvent* event) {
     y += height;
   }
   keep_layouts(first, end);
+  // The pictures just painted are the ones in sight: the others may give up their pixels.
+  pictures_.end_frame();
 }
 
 void HistoryView::resizeEvent(QResizeEvent* event) {

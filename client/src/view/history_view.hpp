@@ -59,7 +59,7 @@ class HistoryView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  friend struct HistoryViewProbe;  // reads the layout's total from outside
+  friend struct HistoryViewProbe;  // reads the layout's total and the picture cache from outside
 
   // What a message not yet laid out counts for: padding, header, one line of body, padding.
   static constexpr int estimated_height = 59;  // 8 + 19.5 + 4 + 19.5 + 8

@@ -10,9 +10,10 @@
 namespace client::view {
 
 // What the tests read of a history's layout beyond what its users need: the height of the whole
-// content, estimates and measures together.
+// content, estimates and measures together; and the cache its pictures come from.
 struct HistoryViewProbe {
   static qint64 content_height(const HistoryView& view) { return view.content_height(); }
+  static PictureCache& pictures(HistoryView& view) { return view.pictures_; }
 };
 
 // The picture cache's own accounting: bytes of decoded pixels kept (placeholder included),
@@ -24,6 +25,11 @@ struct PictureCacheProbe {
     cache.time_limit_ = limit;
   }
   static std::size_t pictures(const PictureCache& cache) { return cache.pictures(); }
+  // Whether `handle`'s pixels are held, without asking for them (which counts as painting).
+  static bool holds_pixels(const PictureCache& cache, const core::ImageHandle& handle) {
+    const auto it = cache.entries_.find(handle.id());
+    return it != cache.entries_.end() && it->second.image && !it->second.image->isNull();
+  }
   static QThreadPool& decoding_pool(PictureCache& cache) { return cache.decoding_pool(); }
 };
 

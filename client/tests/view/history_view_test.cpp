@@ -6,9 +6,12 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/message_history.hpp"
 #include "support/sample_pictures.hpp"
@@ -235,6 +238,71 @@ TEST_F(HistoryViewTest, APictureArrivingWithOlderMessagesInFrontRemeasuresItsNam
   fresh.show_messages(history.get(1), 1, images);
   EXPECT_EQ(view.row_rect(30).height(), fresh.row_rect(30).height());
   EXPECT_EQ(content_height(view), content_height(fresh));
+}
+
+// Decoded pixels beyond the budget (none here) go once their pictures leave the view, and come
+// back decoded when they return into sight; no row's height moves while its picture is dropped
+// or being decoded again, and a picture back is drawn once its pixels are.
+TEST_F(HistoryViewTest, PicturesOutOfSightBeyondTheBudgetAreDroppedAndComeBackDecoded) {
+  PictureCache& pictures = HistoryViewProbe::pictures(view);
+  PictureCacheProbe::set_budget(pictures, 0);
+  constexpr int count = 24;
+  std::vector<core::ImageHandle> handles;
+  for (int i = 0; i < count; ++i) {
+    const std::string address = "http://p/" + std::to_string(i) + ".png";
+    history.push(chat_message({.minute = i, .content = "<image:" + address + ">"}));
+    images.emplace(address, png(400, 300 + i, Qt::blue));  // 200 x 150 and a little more
+    handles.push_back(images.at(address));
+  }
+  show();
+  const auto in_sight = [&](int row) {
+    const auto [first, end] = view.rows_in_sight();
+    return std::size_t(row) >= first && std::size_t(row) < end;
+  };
+  // Paints until every picture in sight has its pixels; checks that only those hold any.
+  const auto settle = [&] {
+    const bool decoded = QTest::qWaitFor(
+        [&] {
+          view.viewport()->repaint();
+          for (int i = 0; i < count; ++i) {
+            if (in_sight(i) && !PictureCacheProbe::holds_pixels(pictures, handles[i])) return false;
+          }
+          return true;
+        },
+        10'000);
+    for (int i = 0; i < count; ++i) {
+      if (!in_sight(i)) {
+        EXPECT_FALSE(PictureCacheProbe::holds_pixels(pictures, handles[i])) << i;
+      }
+    }
+    return decoded;
+  };
+  // Top to bottom once, so that every row is measured.
+  for (int value = 0; value <= bar().maximum(); value += bar().pageStep())
+    bar().setValue(value), view.viewport()->repaint();
+  bar().setValue(bar().maximum());
+  std::vector<int> heights;
+  for (int i = 0; i < count; ++i)
+    heights.push_back(view.row_rect(i).height());
+  const auto total = content_height(view);
+  ASSERT_GT(total, 3 * view.viewport()->height());
+
+  for (const bool down : {false, true}) {
+    for (int step = 0; step <= bar().maximum() / bar().pageStep() + 1; ++step) {
+      bar().setValue(down ? step * bar().pageStep() : bar().maximum() - step * bar().pageStep());
+      view.viewport()->repaint();  // the pictures newly in sight are decoding
+      for (int i = 0; i < count; ++i)
+        EXPECT_EQ(view.row_rect(i).height(), heights[i]) << i;
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(content_height(view), total);
+    }
+  }
+  // A picture in sight is drawn: the middle of the first row's picture is blue.
+  bar().setValue(0);
+  ASSERT_TRUE(settle());
+  const QImage shown = view.viewport()->grab().toImage();
+  const QRect row = view.row_rect(0);
+  EXPECT_EQ(shown.pixelColor(12 + 100, row.top() + 32 + 75), QColor(Qt::blue));
 }
 
 // The bar's ends are the content's ends, however far the estimates were off: at its top the

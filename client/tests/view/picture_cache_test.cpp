@@ -323,14 +323,16 @@ TEST(PictureCache, PixelsBeyondTheBudgetGoLeastRecentlyPaintedFirst) {
   cache.picture(d);
   cache.end_frame();  // a, then c go (b and d were painted), till the rest fits
   EXPECT_LE(PictureCacheProbe::pixel_bytes(cache), budget);
-  EXPECT_NE(cache.picture(b).image, nullptr);
-  EXPECT_NE(cache.picture(d).image, nullptr);
-  const auto back = cache.picture(a);
-  EXPECT_EQ(back.image, nullptr);  // decoding again
-  EXPECT_EQ(back.size, QSize(100, 100));
+  const auto holds = [&](const core::ImageHandle& handle) {
+    return PictureCacheProbe::holds_pixels(cache, handle);
+  };
+  EXPECT_FALSE(holds(a));
+  EXPECT_TRUE(holds(b));
+  EXPECT_FALSE(holds(c));
+  EXPECT_TRUE(holds(d));
+  EXPECT_EQ(cache.picture(a).size, QSize(100, 100));  // asked for again: decoded again
   ASSERT_TRUE(decoded(a));
   EXPECT_EQ(cache.picture(a).image->size(), QSize(100, 100));
-  EXPECT_EQ(cache.picture(c).image, nullptr);
 }
 
 // An icon whose directory says `declared` x `declared` over a PNG of `actual` x `actual`.
