@@ -32,7 +32,7 @@ void SideListModel::take(std::size_t count, Source source) {
   entries_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto [id, name, marked] = source(i);
-    entries_.push_back({id, std::string(name), shown_name(name), marked});
+    entries_.push_back({id, std::string(name), marked});
   }
   endResetModel();
 }
@@ -70,7 +70,7 @@ QVariant SideListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     // The whole name for screen readers too: the painted one may be elided.
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return entry.shown;
+    case Qt::AccessibleTextRole: return shown_name(entry.name);
     case MarkedRole: return entry.marked;
     case Qt::AccessibleDescriptionRole:
       return entry.marked ? QStringLiteral("current channel") : QVariant();

@@ -10,9 +10,10 @@
 namespace client::view {
 
 // The entries of a side list: the channels (with the current ones marked, and the "+" entry
-// last) or the members, each name shown as `shown_name` makes it. It changes only when what it
-// shows changes, so a render that brings no new channels or members costs one comparison and no
-// repaint.
+// last) or the members, each name shown as `shown_name` makes it (when asked: only the entries
+// in sight are, and a list of 100 000 members keeps no second copy of their names). It changes only
+// when what it shows changes, so a render that brings no new channels or members costs one
+// comparison and no repaint.
 class SideListModel : public QAbstractListModel {
  public:
   enum Role { MarkedRole = Qt::UserRole + 1, IdRole, AddRole };
@@ -34,7 +35,6 @@ class SideListModel : public QAbstractListModel {
   struct Entry {
     std::int64_t id = 0;
     std::string name;
-    QString shown;  // as `shown_name` makes it: made once, painted often
     bool marked = false;
   };
   // Takes `count` entries, each (id, name, marked) = source(i), unless they equal the ones held.
