@@ -74,7 +74,7 @@ void Effects::perform(core::Action action) {
       base::overloaded{
           [this](core::action::FocusNext) { view_.focus_next(); },
           [this](core::action::FocusPrevious) { view_.focus_previous(); },
-          [this](core::action::Focus& a) { view_.focus(a.id); },
+          [this](core::action::Focus& a) { view_.focus(a.id, a.select_all); },
           [this](core::action::Login& a) {
             boost::asio::post(workers_.blocking, [link = link_, settings = auth_,
                                                   a = std::move(a)]() mutable {

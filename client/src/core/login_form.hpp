@@ -28,9 +28,6 @@ struct Submit {  // Enter in the password field, or the button
 using LoginMessage = std::variant<login_message::UsernameChanged, login_message::PasswordChanged,
                                   login_message::UsernameSubmitted, login_message::Submit>;
 
-// The id of the user-name field, focused at start-up when there is no token.
-inline constexpr const char* login_username_field = "login_username_field";
-
 // The login form's contents.
 struct AuthComponent {
   std::string username;

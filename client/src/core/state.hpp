@@ -53,6 +53,10 @@ struct State {
   Task apply_conn_event(ConnEvent&& event);
   Task handle_server_packet(protocol::ServerPacket&& packet);
 
+  // Shows the chat screen; when it was not shown, the task focuses the chat input, so that the
+  // user can type at once.
+  Task show_chat();
+
   // What the user does with channels and messages.
   void switch_channel(std::int64_t channel_id);
   void channel_next();

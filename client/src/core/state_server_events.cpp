@@ -83,10 +83,7 @@ Task State::handle_server_packet(protocol::ServerPacket&& packet) {
                                                            .content = std::move(p.content)});
                           return fetches;
                         },
-                        [this](server::LoginSuccess) {
-                          screen = Screen::Chat;
-                          return Task::none();
-                        },
+                        [this](server::LoginSuccess) { return show_chat(); },
                         [this](const server::Error& p) {
                           if (p.code == protocol::Error::AuthFail) {
                             console->err(exact::invalid_token_text);

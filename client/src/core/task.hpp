@@ -16,8 +16,9 @@ struct FocusNext {
 struct FocusPrevious {
   friend bool operator==(const FocusPrevious&, const FocusPrevious&) = default;
 };
-struct Focus {  // the text input with this id
+struct Focus {  // the text input with this id (core/widget_ids.hpp), when it is shown
   std::string id;
+  bool select_all = false;  // and its whole text selected, so that typing replaces it
   friend bool operator==(const Focus&, const Focus&) = default;
 };
 // Asynchronous work; each yields exactly one Message.

@@ -101,6 +101,10 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   connect(input_, &QLineEdit::textEdited, this,
           [this](const QString& text) { dispatch_(core::msg::UpdateMessage{from_qt(text)}); });
   connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(core::msg::SendMessage{}); });
+  // A click on the channel bar (a channel, the current one too) hands the keyboard focus to the
+  // chat input, so that what the user types next goes there.
+  channel_list_->setFocusPolicy(Qt::ClickFocus);
+  channel_list_->setFocusProxy(input_);
 
   auto* chat_column = new QVBoxLayout;
   chat_column->setSpacing(20);

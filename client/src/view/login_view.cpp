@@ -23,7 +23,7 @@ LoginView::LoginView(Dispatch dispatch, QWidget* parent)
   title->setFont(theme::font(24));
   title->setFixedHeight(theme::whole_line_height(24));  // a line of 1.3 x 24, as all text
   username_ = make_text_input(QString::fromUtf8(core::exact::username_placeholder), column);
-  username_->setObjectName(QString::fromLatin1(core::login_username_field));
+  username_->setObjectName(QString::fromLatin1(widget_name::username_field));
   password_ = make_text_input(QString::fromUtf8(core::exact::password_placeholder), column);
   password_->setObjectName(QString::fromLatin1(widget_name::password_field));
   password_->setEchoMode(QLineEdit::Password);

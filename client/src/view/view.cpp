@@ -86,8 +86,14 @@ void View::focus_previous() {
   step_focus(-1);
 }
 
-void View::focus(std::string_view id) {
-  if (auto* input = findChild<QLineEdit*>(to_qt(id))) input->setFocus(Qt::OtherFocusReason);
+void View::focus(std::string_view id, bool select_all) {
+  const QString name = to_qt(id);
+  for (QLineEdit* input : text_inputs()) {
+    if (input->objectName() != name) continue;
+    input->setFocus(Qt::OtherFocusReason);
+    if (select_all) input->selectAll();
+    return;
+  }
 }
 
 }  // namespace client::view

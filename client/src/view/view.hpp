@@ -30,7 +30,9 @@ class View : public QWidget {
   // without wrap-around: past either end no input has the focus.
   void focus_next();
   void focus_previous();
-  void focus(std::string_view id);
+  // Focuses the shown screen's text input named `id`, its text selected when asked; an input
+  // of a screen not shown is left alone.
+  void focus(std::string_view id, bool select_all = false);
 
   std::vector<QLineEdit*> text_inputs() const;
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -144,8 +146,7 @@ TEST_F(ShellTest, AltJSwitchesTheChannelWithoutTypingIntoTheFocusedInput) {
   shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{
       server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
   shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{server::LoginSuccess{}}});
-  shell_->dispatch(core::msg::FocusNext{});
-  ASSERT_EQ(focused(), input("chat_field"));
+  ASSERT_EQ(focused(), input("chat_field"));  // the chat comes with its input focused
   press(Qt::Key_J, Qt::AltModifier);
   EXPECT_EQ(shell_->state().current_channel, 2);
   EXPECT_EQ(input("chat_field")->text(), "");
@@ -196,8 +197,9 @@ TEST_F(ShellTest, KeysRightAfterEnterActOnTheModelItMade) {
       shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{server::LoginSuccess{}}});
     } else {
       shell_->dispatch(core::msg::AuthMessage{core::login_message::UsernameChanged{"ann"}});
+      shell_->dispatch(core::msg::FocusNext{});
     }
-    shell_->dispatch(core::msg::FocusNext{});  // renders: the field shown and focused
+    // Either message renders first: the field is shown and focused.
     ASSERT_EQ(focused(), input(c.field)) << c.field;
     QWindow* window = ShellProbe::window(*shell_).windowHandle();
     type_key(window, Qt::Key_A, "a");
@@ -211,6 +213,98 @@ TEST_F(ShellTest, KeysRightAfterEnterActOnTheModelItMade) {
       if (auto* m = std::get_if<protocol::client::Message>(&*packet)) sent.push_back(m->content);
     }
     EXPECT_EQ(sent, c.sent) << c.field;
+    shell_.reset();
+  }
+}
+
+// Where the keyboard focus is after each step a user takes between screens, the steps taken as
+// the user takes them (keys and clicks): what the user types next must reach that input.
+TEST_F(ShellTest, FocusFollowsTheUser) {
+  RecordingServer chat_server;
+  testing::ScopedEnv host("HOST", chat_server.address());
+  testing::HttpTestServer service([](const testing::HttpRequest& request) {
+    if (request.body.find("wrong") != std::string::npos) return testing::HttpReply{.status = 401};
+    return testing::HttpReply{.body = "\"token\""};
+  });
+  testing::ScopedEnv auth_url("AUTH_URL", service.url(""));
+
+  auto sign_in = [this](const char* password) {
+    QTest::keyClicks(input("login_username_field"), "ann");
+    press(Qt::Key_Return);
+    QTest::keyClicks(input("login_password_field"), password);
+    press(Qt::Key_Return);
+  };
+  // The chat screen, connected, with two channels and no input focused.
+  auto on_chat = [this] {
+    namespace server = protocol::server;
+    auto [sender, receiver] = core::make_packet_queue();
+    shell_->dispatch(core::msg::ConnMessage{core::conn_event::SenderReady{sender}});
+    shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{
+        server::ServerData{.name = "s", .channels = {{1, "one"}, {2, "two"}}, .members = {}}}});
+    shell_->dispatch(core::msg::ConnMessage{core::conn_event::Packet{server::LoginSuccess{}}});
+    press_tab();  // past the chat input: nothing focused
+    ASSERT_FALSE(qobject_cast<QLineEdit*>(focused()));
+  };
+  auto click_entry = [this](int row) {  // the channel bar's entries: the channels, then "+"
+    auto* bar = ShellProbe::window(*shell_).findChild<QListView*>("channel_bar");
+    if (row < 0) row = bar->model()->rowCount() - 1;
+    const QPoint at = bar->visualRect(bar->model()->index(row, 0)).center();
+    QTest::mouseClick(bar->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto click_button = [this](const char* name) {
+    QTest::mouseClick(ShellProbe::window(*shell_).findChild<QPushButton*>(name), Qt::LeftButton);
+  };
+
+  struct Case {
+    const char* step;
+    std::function<void()> act;
+    const char* focused;
+    QString selected;  // in the focused input
+  };
+  const Case cases[] = {
+      {"signed in", [&] { sign_in("pw"); }, "chat_field", ""},
+      {"sign-in failed", [&] { sign_in("wrong"); }, "login_password_field", "wrong"},
+      {"dialog opened",
+       [&] {
+         on_chat();
+         click_entry(-1);
+       },
+       "channel_name_field", ""},
+      {"dialog cancelled",
+       [&] {
+         on_chat();
+         click_entry(-1);
+         click_button("cancel_button");
+       },
+       "chat_field", ""},
+      {"channel created",
+       [&] {
+         on_chat();
+         click_entry(-1);
+         QTest::keyClicks(input("channel_name_field"), "new");
+         press(Qt::Key_Return);
+       },
+       "chat_field", ""},
+      {"channel clicked",
+       [&] {
+         on_chat();
+         click_entry(1);
+       },
+       "chat_field", ""},
+      {"current channel clicked",
+       [&] {
+         on_chat();
+         click_entry(0);
+       },
+       "chat_field", ""},
+  };
+  for (const auto& c : cases) {
+    start(std::nullopt);
+    c.act();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == input(c.focused); }, 10'000)) << c.step;
+    if (auto* field = input(c.focused)) {
+      EXPECT_EQ(field->selectedText(), c.selected) << c.step;
+    }
     shell_.reset();
   }
 }

@@ -114,7 +114,7 @@ TEST_F(ServerEvents, NewMessageIsStoredAnywhereAndFetchesUncachedImages) {
 }
 
 TEST_F(ServerEvents, LoginSuccessShowsTheChat) {
-  EXPECT_TRUE(state.handle_server_packet(server::LoginSuccess{{1, "me", false}}).empty());
+  state.handle_server_packet(server::LoginSuccess{{1, "me", false}});
   EXPECT_EQ(state.screen, Screen::Chat);
 }
 

@@ -84,9 +84,61 @@ TEST_F(Update, LoginFormFlow) {
 
 TEST_F(Update, LoginTokenReplacesTheTokenAndShowsTheChat) {
   state.token = "from-env";
-  EXPECT_TRUE(update(state, msg::LoginResult{LoginToken{"fresh"}}).empty());
+  update(state, msg::LoginResult{LoginToken{"fresh"}});
   EXPECT_EQ(state.token, "fresh");
   EXPECT_EQ(state.screen, Screen::Chat);
+}
+
+// Where the keyboard focus goes after each step the user takes between screens: keys typed
+// next reach the input the new screen is for; a step that keeps the screen leaves it alone.
+TEST_F(Update, FocusFollowsTheUserAcrossScreens) {
+  const Task chat_input = Task::of(action::Focus{.id = "chat_field"});
+  const msg::ConnMessage login_success{
+      conn_event::Packet{protocol::server::LoginSuccess{{1, "me", false}}}};
+  struct Case {
+    const char* step;
+    Screen screen;
+    bool dialog_open;
+    bool connected;
+    Message message;
+    Task task;
+  } cases[] = {
+      {"signed in", Screen::Waiting, false, false, msg::LoginResult{LoginToken{"t"}}, chat_input},
+      {"token confirmed", Screen::Login, false, true, login_success, chat_input},
+      {"confirmed on the chat", Screen::Chat, false, true, login_success, {}},
+      {"signed in on the chat", Screen::Chat, false, true, msg::LoginResult{LoginToken{"t"}}, {}},
+      {"sign-in failed", Screen::Waiting, false, false, msg::LoginResult{LoginFailure{"no"}},
+       Task::of(action::Focus{.id = "login_password_field", .select_all = true})},
+      {"dialog opened", Screen::Chat, false, true, msg::OpenModal{},
+       Task::of(action::Focus{.id = "channel_name_field"})},
+      {"dialog cancelled", Screen::Chat, true, true,
+       msg::ModalMessage{create_channel_modal::Cancel{}}, chat_input},
+      {"channel created", Screen::Chat, true, true,
+       msg::ModalMessage{create_channel_modal::Create{}}, chat_input},
+      {"create while offline",
+       Screen::Chat,
+       true,
+       false,
+       msg::ModalMessage{create_channel_modal::Create{}},
+       {}},
+      {"name typed",
+       Screen::Chat,
+       true,
+       true,
+       msg::ModalMessage{create_channel_modal::ChannelNameChanged{"x"}},
+       {}},
+      {"channel by keys", Screen::Chat, false, true, msg::NextChannel{}, {}},
+  };
+  for (auto& c : cases) {
+    state = State();
+    state.console = &recorder;
+    state.screen = c.screen;
+    if (c.dialog_open) state.modal = CreateChannelModal{};
+    if (c.connected) connect();
+    state.channels = {channel(1), channel(2)};
+    state.current_channel = 1;
+    EXPECT_EQ(update(state, std::move(c.message)), c.task) << c.step;
+  }
 }
 
 TEST_F(Update, DialogOpensEditsCancelsAndCreates) {

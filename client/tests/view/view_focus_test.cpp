@@ -54,6 +54,13 @@ TEST_F(ViewFocus, PreviousFromNothingTakesTheLastAndStopsAtTheFirst) {
 TEST_F(ViewFocus, FocusByIdAndScreensWithoutInputs) {
   view.focus("login_username_field");
   EXPECT_EQ(focused(), input("login_username_field"));
+  view.focus("chat_field");  // not on the screen shown: left alone
+  EXPECT_EQ(focused(), input("login_username_field"));
+  state.auth.password = "secret";
+  view.render(state);
+  view.focus("login_password_field", true);
+  EXPECT_EQ(focused(), input("login_password_field"));
+  EXPECT_EQ(input("login_password_field")->selectedText(), "secret");
   state.screen = core::Screen::Waiting;
   view.render(state);
   EXPECT_TRUE(view.text_inputs().empty());
