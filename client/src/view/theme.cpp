@@ -1,9 +1,12 @@
 #include "view/theme.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 
 #include "view/box_style.hpp"
+#include "view/font_families.hpp"
 
 namespace client::view::theme {
 
@@ -54,6 +57,9 @@ void apply(QApplication& app) {
 
   QFont f = app.font();
   f.setPixelSize(default_text_size);
+  f.setFamilies(font_families(QFontInfo(f).family(), [](const QString& family) {
+    return QFontDatabase::hasFamily(family);
+  }));
   app.setFont(f);
 }
 
