@@ -22,6 +22,12 @@ imitates or the same text without its control, and the case prints how many pixe
 per area of the window. override_line (a right-to-left override at the end of a body's first
 line: 0 pixels of the second line should differ), name_imitation (a channel, a member and an
 author named U+202E "ecila" against "alice": a sound client draws them differently).
+
+Picture cases run client_probe under an Xvfb of their own (Xvfb and ImageMagick's `import`
+needed) and print the window's worst lateness and the client's CPU time: jpeg_scans (a grey
+progressive JPEG declaring 7999 x 7999 whose AC scan comes 50 000 times, named at two addresses,
+then a 40 x 40 magenta PNG in the next message: how long until the PNG shows on the screen),
+gif_frames (one message naming 8 distinct 30 MB GIFs of 2 million 1 x 1 frames each).
 """
 import argparse, http.server, json, os, socket, socketserver, struct, subprocess, sys, tempfile
 import threading, time, zlib
@@ -268,6 +274,117 @@ TEXT_CASES = ("override_line", "name_imitation")
 # ---- end of the text cases ----
 
 
+# ---- Picture cases: work bounds of decoding and header reading, under Xvfb ----
+
+def picture_png(width, height, rgb):
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    raw = (b"\0" + bytes(rgb) * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def picture_scans_jpeg(scans, side=7999):
+    """A grey progressive JPEG: its DC scan (every block's difference 0), then an AC scan of one
+    byte `scans` times; a decoder runs over all (side / 8)^2 blocks for each."""
+    def segment(marker, payload):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(payload) + 2) + payload
+    huffman = lambda kind: segment(0xC4, bytes([kind]) + b"\x01" + b"\0" * 15 + b"\0")  # one code
+    blocks = ((side + 7) // 8) ** 2
+    dc = segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\0" * ((blocks + 7) // 8)
+    ac = segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + b"\0"
+    return (b"\xff\xd8" + segment(0xDB, b"\0" + b"\x01" * 64)
+            + segment(0xC2, b"\x08" + struct.pack(">HH", side, side) + b"\x01\x01\x11\x00")
+            + huffman(0x00) + huffman(0x10) + dc + ac * scans + b"\xff\xd9")
+
+
+def picture_frames_gif(frames, variant):
+    """A GIF of `frames` frames of 1 x 1 (15 bytes each); `variant` makes its bytes distinct."""
+    head = b"GIF89a" + struct.pack("<HHBBB", 1, 1, 0x80, 0, 0) + bytes([variant, 0, 0, 255, 255, 255])
+    frame = b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00"
+    return head + frame * frames + b"\x3b"
+
+
+def picture_screen(display):
+    """The screen's magenta pixels (the 40 x 40 PNG of jpeg_scans)."""
+    rgb = subprocess.run(["import", "-display", display, "-window", "root", "-depth", "8", "rgb:-"],
+                         capture_output=True).stdout
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if rgb[i:i + 3] == b"\xff\x00\xff")
+
+
+def picture_case(case, binary, settle):
+    httpd = ThreadedHTTP(("127.0.0.1", 0), Pictures)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{httpd.server_address[1]}"
+    if case == "jpeg_scans":
+        BODIES["scans"] = picture_scans_jpeg(50000)
+        BODIES["small"] = picture_png(40, 40, (255, 0, 255))
+        first = message(1, f"<image:{base}/scans/1><image:{base}/scans/2>")
+        second = message(2, f"<image:{base}/small/1>")
+    else:  # gif_frames
+        for i in range(8):
+            BODIES[f"gif{i}"] = picture_frames_gif(2_000_000, i)
+        first = message(1, "".join(f"<image:{base}/gif{i}/x>" for i in range(8)))
+        second = None
+    xvfb, display = text_xvfb()
+    try:
+        result = picture_run(os.path.abspath(binary), display, first, second, settle)
+    finally:
+        xvfb.terminate(); xvfb.wait()
+    label = os.path.basename(os.path.dirname(os.path.dirname(os.path.abspath(binary))))
+    print(case, label + "/" + os.path.basename(os.path.dirname(binary)) + "/" + os.path.basename(binary),
+          json.dumps(result))
+
+
+def picture_run(binary, display, first, second, settle):
+    srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
+    env = {k: v for k, v in os.environ.items() if k not in ("HOST", "TOKEN", "QT_QPA_PLATFORM")}
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", HOST=f"127.0.0.1:{srv.getsockname()[1]}",
+               TOKEN="t")
+    proc = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL, cwd="/tmp")
+    late = []
+    def read_out():
+        for line in proc.stdout:
+            if line.startswith(b"late_ms"):
+                late.append((time.monotonic(), float(line.split()[1])))
+    threading.Thread(target=read_out, daemon=True).start()
+    conn, _ = srv.accept()
+    buf = b""
+    while not buf.endswith(b"\n"):
+        buf += conn.recv(1)
+    conn.sendall(LOGIN + server_data(1, "me"))
+    time.sleep(2)  # the window up and idle
+    cpu0, t0 = cpu_seconds(proc.pid), time.monotonic()
+    conn.sendall(first)
+    shown = None
+    if second:
+        time.sleep(1)
+        t_second = time.monotonic()
+        conn.sendall(second)
+        while shown is None and time.monotonic() - t_second < settle:
+            if picture_screen(display) > 40 * 40 // 2:
+                shown = round(time.monotonic() - t_second, 2)
+            time.sleep(0.25)
+    while time.monotonic() - t0 < settle:
+        time.sleep(0.1)
+    result = dict(cpu_s=round(cpu_seconds(proc.pid) - cpu0, 2), wall_s=round(time.monotonic() - t0, 2),
+                  worst_late_ms=max([ms for t, ms in late if t >= t0], default=0.0),
+                  late_over_100ms=sum(1 for t, ms in late if t >= t0 and ms > 100),
+                  gets=sum(GETS.values()))
+    if second:
+        result["small_shown_s"] = shown  # None: not within the settle time
+    conn.shutdown(socket.SHUT_RDWR); conn.close()
+    proc.wait(600)
+    return result
+
+
+PICTURE_CASES = ("jpeg_scans", "gif_frames")
+
+# ---- end of the picture cases ----
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("case")
@@ -277,6 +394,8 @@ def main():
     args = a.parse_args()
     if args.case in TEXT_CASES:
         return text_case(args.case, args.binary, args.settle)
+    if args.case in PICTURE_CASES:
+        return picture_case(args.case, args.binary, args.settle)
     httpd = ThreadedHTTP(("127.0.0.1", 0), Pictures)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{httpd.server_address[1]}"
