@@ -122,12 +122,13 @@ else()
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
-# Library dependencies come from dpkg-shlibdeps; the rest the program needs at run time by name:
+# Library dependencies come from dpkg-shlibdeps, but for libcurl, which the client loads when it
+# first needs it (http/curl_on_demand.cpp); the rest the program needs at run time by name:
 # WebP pictures, and fonts: a Latin one (Vera: DejaVu's Latin without its one-colour emoji), one
 # for Chinese, Japanese and Korean, colour emoji, and further symbols (fontconfig falls back to
 # them for the characters the first one lacks).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core | fonts-liberation2, ttf-bitstream-vera, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, ca-certificates")
+    "libcurl4 (>= 7.80), qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core | fonts-liberation2, ttf-bitstream-vera, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-symbola")
 include(CPack)

@@ -1,6 +1,7 @@
 #include "http/downloader.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -50,10 +51,12 @@ struct Downloader::Engine {
   };
 
   DownloadLimits limits;
-  CURLM* multi = nullptr;
   std::mutex mutex;
-  std::vector<Request> queued;  // guarded by mutex
-  bool stopping = false;        // guarded by mutex
+  CURLM* multi = nullptr;             // set by the thread, guarded by mutex; the thread's own after
+  bool unavailable = false;           // libcurl could not be set up; guarded by mutex
+  std::vector<Request> queued;        // guarded by mutex
+  bool stopping = false;              // guarded by mutex
+  std::condition_variable requested;  // the first request, or stopping
   // The thread's own. Every download waiting or under way, by its address as requests use it.
   std::unordered_map<std::string, Download> downloads;
   std::unordered_map<std::string, Host> hosts;
@@ -70,18 +73,46 @@ struct Downloader::Engine {
   explicit Engine(DownloadLimits l) : limits(std::move(l)) {
     if (limits.in_flight == 0) limits.in_flight = 1;
     if (limits.per_host == 0) limits.per_host = 1;
-    if (curl_ready()) multi = curl_multi_init();
-    if (multi) thread = std::thread([this] { run(); });
+    // libcurl is set up on the thread once the first request comes: the client starts without
+    // loading it, and the window never waits for it.
+    thread = std::thread([this] {
+      if (first_request() && set_up()) run();
+    });
   }
 
   ~Engine() {
+    CURLM* to_wake = nullptr;
     {
       const std::lock_guard lock(mutex);
       stopping = true;
+      to_wake = multi;
     }
-    if (multi) curl_multi_wakeup(multi);
-    if (thread.joinable()) thread.join();
+    requested.notify_one();
+    if (to_wake) curl_multi_wakeup(to_wake);
+    thread.join();
     if (multi) curl_multi_cleanup(multi);
+  }
+
+  // Waits for the first request; false when the downloader goes first.
+  bool first_request() {
+    std::unique_lock lock(mutex);
+    requested.wait(lock, [this] { return stopping || !queued.empty(); });
+    return !stopping;
+  }
+
+  // Without libcurl every request, waiting or to come, gets no body at once.
+  bool set_up() {
+    CURLM* made = curl_ready() ? curl_multi_init() : nullptr;
+    std::vector<Request> refused;
+    {
+      const std::lock_guard lock(mutex);
+      multi = made;
+      unavailable = made == nullptr;
+      if (unavailable) refused.swap(queued);
+    }
+    for (auto& request : refused)
+      deliver(request.done, nullptr);
+    return made != nullptr;
   }
 
   // The progress callbacks check for stalls when libcurl runs the transfers; waking at least
@@ -222,19 +253,24 @@ Downloader::Downloader(DownloadLimits limits)
 Downloader::~Downloader() = default;
 
 void Downloader::get(std::string address, Done done) {
-  if (!engine_->multi) {
+  CURLM* to_wake = nullptr;
+  {
+    const std::lock_guard lock(engine_->mutex);
+    if (!engine_->unavailable) {
+      // The thread takes everything queued at once: one wake-up for the first request is
+      // enough, not one system call for each of a message's thousands of tags. Before libcurl
+      // is set up there is nothing to wake: the thread takes the queue when it starts.
+      if (engine_->queued.empty()) to_wake = engine_->multi;
+      engine_->queued.push_back({std::move(address), std::move(done)});
+      done = nullptr;
+    }
+  }
+  if (done) {
     deliver(done, nullptr);
     return;
   }
-  bool first = false;
-  {
-    const std::lock_guard lock(engine_->mutex);
-    first = engine_->queued.empty();
-    engine_->queued.push_back({std::move(address), std::move(done)});
-  }
-  // The thread takes everything queued at once: one wake-up for the first request is enough,
-  // not one system call for each of a message's thousands of tags.
-  if (first) curl_multi_wakeup(engine_->multi);
+  engine_->requested.notify_one();
+  if (to_wake) curl_multi_wakeup(to_wake);
 }
 
 }  // namespace client::http
