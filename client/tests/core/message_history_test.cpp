@@ -5,9 +5,11 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/message_history.hpp"
@@ -102,6 +104,9 @@ std::vector<Case> cases() {
       {"UnknownAndExtremeChannelIds", keys({4, 2, 9}, min) + keys({1, 1}, max) + keys({0}, 0)},
       {"ManyRandom", random(20'000, 1'000'000, 5), 997},
       {"ManyDescending", descending(0, 20'000), 1999},
+      // Messages put in between a long stretch that came in order, then live ones again.
+      {"IntoALongRun", ascending(0, 2000) + random(600, 2000, 13) + ascending(2000, 2300), 97},
+      {"HistoryInFrontOfALongRun", ascending(1000, 2000) + descending(0, 1000), 101},
   };
 }
 
@@ -164,6 +169,90 @@ TEST(MessageHistory, ChannelWithoutMessagesHasNoEntry) {
   ASSERT_NE(history.get(2), nullptr);
   EXPECT_EQ(history.get(2)->size(), 1u);
   EXPECT_FALSE(history.get(2)->empty());
+}
+
+TEST(MessageHistory, TextsOfAnyLengthComeBackExactly) {
+  const std::vector<std::string> contents = {
+      "",
+      std::string(1, '\0'),
+      std::string(127, 'a'),
+      std::string(128, 'b'),
+      std::string(16383, 'c'),
+      std::string(16384, 'd'),
+      std::string(64 * 1024 - 2, 'e'),  // fills a page with its length
+      std::string(64 * 1024, 'f'),      // longer than a page
+      std::string(3 << 20, 'g'),
+      "after the long ones",
+  };
+  MessageHistory history;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    auto m = message({.channel = static_cast<std::int64_t>(i % 3), .key = 0}, 0);
+    m.content = contents[i];
+    m.user.name = i % 2 ? "" : std::string(1000, 'n');
+    history.push(std::move(m));
+  }
+  std::size_t seen[3] = {};
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const auto stored = (*history.get(static_cast<std::int64_t>(i % 3)))[seen[i % 3]++];
+    EXPECT_EQ(stored.content, contents[i]) << i;
+    EXPECT_EQ(stored.user.name, i % 2 ? "" : std::string(1000, 'n')) << i;
+  }
+}
+
+TEST(MessageHistory, MessagesReadTheSameAfterTheStoreMoved) {
+  MessageHistory history;
+  history.push(message({.channel = 5, .key = 1}, 1));
+  const auto pushed = (*history.get(5))[0].owned();
+  MessageHistory moved = std::move(history);
+  ASSERT_NE(moved.get(5), nullptr);
+  EXPECT_EQ((*moved.get(5))[0], pushed);
+  moved.push(message({.channel = 5, .key = 0}, 2));
+  EXPECT_EQ((*moved.get(5))[1], pushed);
+}
+
+// Memory by the store's own count: a channel costs nothing until its first message, then about
+// a map entry and one record; a message in a long channel costs its record and its text.
+TEST(MessageHistory, ChannelsAndMessagesCostLittleMoreThanTheirTexts) {
+  constexpr std::size_t text = 81;
+  const auto fill = [](std::int64_t channel, std::int64_t key) {
+    auto m = message({.channel = channel, .key = key}, key);
+    m.content.resize(text, '.');
+    return m;
+  };
+  MessageHistory history;
+  const auto empty = history.capacity_bytes();
+  for (std::int64_t channel = 0; channel < 1000; ++channel)
+    EXPECT_EQ(history.get(channel), nullptr);
+  EXPECT_EQ(history.capacity_bytes(), empty) << "looking a channel up made it cost";
+
+  constexpr std::size_t channels = 20'000;
+  for (std::size_t channel = 0; channel < channels; ++channel)
+    history.push(fill(static_cast<std::int64_t>(channel), 0));
+  const double per_channel =
+      static_cast<double>(history.capacity_bytes() - empty) / channels - (text + 1);
+  EXPECT_LT(per_channel, 256) << "bytes per channel of one message, besides its text";
+
+  struct Order {
+    const char* name;
+    std::vector<std::int64_t> keys;
+    double most;  // bytes per message besides its text: the record, and the order's share
+  };
+  std::vector<std::int64_t> in_order(100'000);
+  std::iota(in_order.begin(), in_order.end(), 0);
+  std::vector<std::int64_t> newest_first(in_order.rbegin(), in_order.rend());
+  auto shuffled = in_order;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  for (const auto& order : {Order{"InOrder", in_order, 33}, Order{"NewestFirst", newest_first, 42},
+                            Order{"Random", shuffled, 48}}) {
+    MessageHistory one;
+    const auto before = one.capacity_bytes();
+    for (const auto key : order.keys)
+      one.push(fill(7, key));
+    const double per_message = static_cast<double>(one.capacity_bytes() - before) /
+                                   static_cast<double>(order.keys.size()) -
+                               (text + 1);
+    EXPECT_LT(per_message, order.most) << order.name;
+  }
 }
 
 }  // namespace
