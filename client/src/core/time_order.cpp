@@ -8,9 +8,9 @@ namespace client::core {
 namespace {
 
 // Room for one more slot, never more than a block holds: a listed block grows as it fills.
-void make_room(std::vector<std::uint32_t>& slots, std::size_t most) {
-  if (slots.size() == slots.capacity())
-    slots.reserve(std::min(most, std::max<std::size_t>(4, 2 * slots.size())));
+void make_room(std::vector<std::uint32_t>& listed, std::size_t most) {
+  if (listed.size() == listed.capacity())
+    listed.reserve(std::min(most, std::max<std::size_t>(4, 2 * listed.size())));
 }
 
 }  // namespace
@@ -101,16 +101,16 @@ void TimeOrder::insert(const MessageRecords& records) {
 
 bool TimeOrder::appends(std::size_t block, std::uint32_t slot) const {
   const auto& b = blocks_[block];
-  return b.run() ? b.first + b.count == slot : b.slots.size() < block_capacity;
+  return b.run() ? b.first + b.count == slot : b.listed.size() < block_capacity;
 }
 
 void TimeOrder::append(std::size_t block, std::uint32_t slot) {
   auto& b = blocks_[block];
   if (b.run() && b.first + b.count == slot) {
     ++b.count;
-  } else if (!b.run() && b.slots.size() < block_capacity) {
-    make_room(b.slots, block_capacity);
-    b.slots.push_back(slot);
+  } else if (!b.run() && b.listed.size() < block_capacity) {
+    make_room(b.listed, block_capacity);
+    b.listed.push_back(slot);
   } else {
     insert_block(block + 1, run_of(slot, 1));
     return;
@@ -131,33 +131,33 @@ void TimeOrder::insert_at(std::size_t block, std::size_t offset, std::uint32_t s
       return;
     }
     // A short run becomes a list, where what lands here next is one more slot.
-    b.slots.resize(b.count);
-    std::iota(b.slots.begin(), b.slots.end(), b.first);
+    b.listed.resize(b.count);
+    std::iota(b.listed.begin(), b.listed.end(), b.first);
     b.count = 0;
   }
-  auto& slots = b.slots;
-  if (slots.size() < block_capacity) {
-    make_room(slots, block_capacity);
-    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(offset), slot);
+  auto& listed = b.listed;
+  if (listed.size() < block_capacity) {
+    make_room(listed, block_capacity);
+    listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(offset), slot);
     starts_valid_ = std::min(starts_valid_, block + 1);
     return;
   }
   // A full block. At either end a new block starts, so that messages arriving in order (either
   // way) fill whole blocks; in the middle the block splits in two halves.
-  if (offset == 0 || offset == slots.size()) {
+  if (offset == 0 || offset == listed.size()) {
     insert_block(offset == 0 ? block : block + 1, run_of(slot, 1));
     return;
   }
   const auto half = static_cast<std::ptrdiff_t>(block_capacity / 2);
   Block upper;
-  upper.slots.reserve(block_capacity);
-  upper.slots.assign(slots.begin() + half, slots.end());
-  slots.erase(slots.begin() + half, slots.end());
+  upper.listed.reserve(block_capacity);
+  upper.listed.assign(listed.begin() + half, listed.end());
+  listed.erase(listed.begin() + half, listed.end());
   const auto at = static_cast<std::ptrdiff_t>(offset);
   if (at <= half)
-    slots.insert(slots.begin() + at, slot);
+    listed.insert(listed.begin() + at, slot);
   else
-    upper.slots.insert(upper.slots.begin() + (at - half), slot);
+    upper.listed.insert(upper.listed.begin() + (at - half), slot);
   insert_block(block + 1, std::move(upper));
 }
 
@@ -190,7 +190,7 @@ void TimeOrder::update_starts() const {
 std::size_t TimeOrder::capacity_bytes() const {
   std::size_t bytes = blocks_.capacity() * sizeof(Block);
   for (const auto& block : blocks_)
-    bytes += block.slots.capacity() * sizeof(std::uint32_t);
+    bytes += block.listed.capacity() * sizeof(std::uint32_t);
   return bytes;
 }
 

@@ -39,21 +39,21 @@ class TimeOrder {
   static constexpr std::size_t block_capacity = 256;
 
   struct Block {
-    std::vector<std::uint32_t> slots;  // empty: a run
-    std::uint32_t first = 0;           // a run's slots: first, first + 1, ..., first + count - 1
+    std::vector<std::uint32_t> listed;  // the slots one by one; empty: a run
+    std::uint32_t first = 0;            // a run's slots: first, first + 1, ..., first + count - 1
     std::uint32_t count = 0;
     mutable std::size_t start = 0;  // the index of the first slot; see starts_valid_
 
-    bool run() const { return slots.empty(); }
-    std::size_t size() const { return run() ? count : slots.size(); }
+    bool run() const { return listed.empty(); }
+    std::size_t size() const { return run() ? count : listed.size(); }
     std::uint32_t at(std::size_t offset) const {
-      return run() ? first + static_cast<std::uint32_t>(offset) : slots[offset];
+      return run() ? first + static_cast<std::uint32_t>(offset) : listed[offset];
     }
     std::uint32_t last() const { return at(size() - 1); }
   };
 
   static Block run_of(std::uint32_t first, std::uint32_t count) {
-    return {.slots = {}, .first = first, .count = count};
+    return {.listed = {}, .first = first, .count = count};
   }
   bool appends(std::size_t block, std::uint32_t slot) const;
   void append(std::size_t block, std::uint32_t slot);

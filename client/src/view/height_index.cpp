@@ -51,32 +51,14 @@ void HeightIndex::clear() {
   total_ = 0;
 }
 
-void HeightIndex::assign(const std::vector<std::size_t>& keys, int height) {
-  clear();
-  const std::size_t count = keys.size();
-  // Chunks start three quarters full: room for inserts before the first split.
-  const std::size_t fill = chunk_limit * 3 / 4;
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t n = std::min(fill, count - done);
-    const auto from = keys.begin() + static_cast<std::ptrdiff_t>(done);
-    chunks_.push_back({std::vector<int>(n, -height),
-                       std::vector<std::size_t>(from, from + static_cast<std::ptrdiff_t>(n)),
-                       static_cast<std::int64_t>(n) * height});
-    done += n;
-  }
-  size_ = count;
-  total_ = static_cast<std::int64_t>(count) * height;
-  rebuild_trees();
-}
-
 void HeightIndex::rebuild_trees() {
   std::vector<std::int64_t> counts;
   std::vector<std::int64_t> sums;
   counts.reserve(chunks_.size());
   sums.reserve(chunks_.size());
   for (const auto& chunk : chunks_) {
-    counts.push_back(static_cast<std::int64_t>(chunk.rows.size()));
-    sums.push_back(chunk.sum);
+    counts.push_back(static_cast<std::int64_t>(chunk.size()));
+    sums.push_back(chunk.sum());
   }
   counts_.rebuild(counts);
   sums_.rebuild(sums);
@@ -84,7 +66,7 @@ void HeightIndex::rebuild_trees() {
 
 std::size_t HeightIndex::chunk_of(std::size_t index, std::size_t& first_row) const {
   if (index >= size_) {
-    first_row = size_ - chunks_.back().rows.size();
+    first_row = size_ - chunks_.back().size();
     return chunks_.size() - 1;
   }
   const std::size_t chunk = counts_.upper_bound(static_cast<std::int64_t>(index));
@@ -94,7 +76,7 @@ std::size_t HeightIndex::chunk_of(std::size_t index, std::size_t& first_row) con
 
 void HeightIndex::insert(std::size_t index, int height, bool measured, std::size_t key) {
   // Rows appended at the end fill a fresh chunk rather than splitting a full one.
-  if (chunks_.empty() || (index == size_ && chunks_.back().rows.size() >= chunk_limit)) {
+  if (chunks_.empty() || (index == size_ && chunks_.back().size() >= chunk_limit)) {
     chunks_.emplace_back();
     counts_.push_back(0);
     sums_.push_back(0);
@@ -102,28 +84,16 @@ void HeightIndex::insert(std::size_t index, int height, bool measured, std::size
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
   auto& chunk = chunks_[c];
-  const auto offset = static_cast<std::ptrdiff_t>(index - first);
-  chunk.rows.insert(chunk.rows.begin() + offset, measured ? height : -height);
-  chunk.keys.insert(chunk.keys.begin() + offset, key);
-  chunk.sum += height;
+  chunk.insert(index - first, measured ? height : -height, key);
   ++size_;
   total_ += height;
-  if (chunk.rows.size() <= chunk_limit) {
+  if (chunk.size() <= chunk_limit) {
     counts_.add(c, 1);
     sums_.add(c, height);
     return;
   }
   // Split in halves; the trees are rebuilt, once every half a chunk of inserts at one place.
-  Chunk upper;
-  const auto half = chunk.rows.begin() + static_cast<std::ptrdiff_t>(chunk.rows.size() / 2);
-  const auto key_half = chunk.keys.begin() + (half - chunk.rows.begin());
-  upper.rows.assign(half, chunk.rows.end());
-  upper.keys.assign(key_half, chunk.keys.end());
-  chunk.rows.erase(half, chunk.rows.end());
-  chunk.keys.erase(key_half, chunk.keys.end());
-  for (const int row : upper.rows)
-    upper.sum += std::abs(row);
-  chunk.sum -= upper.sum;
+  auto upper = chunk.split();
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(upper));
   rebuild_trees();
 }
@@ -131,10 +101,9 @@ void HeightIndex::insert(std::size_t index, int height, bool measured, std::size
 void HeightIndex::set(std::size_t index, int height, bool measured) {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
-  int& row = chunks_[c].rows[index - first];
-  const std::int64_t delta = height - std::abs(row);
-  row = measured ? height : -height;
-  chunks_[c].sum += delta;
+  auto& chunk = chunks_[c];
+  const std::int64_t delta = height - std::abs(chunk.stored(index - first));
+  chunk.set(index - first, measured ? height : -height);
   sums_.add(c, delta);
   total_ += delta;
 }
@@ -142,51 +111,47 @@ void HeightIndex::set(std::size_t index, int height, bool measured) {
 int HeightIndex::height(std::size_t index) const {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
-  return std::abs(chunks_[c].rows[index - first]);
+  return std::abs(chunks_[c].stored(index - first));
 }
 
 std::size_t HeightIndex::key(std::size_t index) const {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
-  return chunks_[c].keys[index - first];
+  return chunks_[c].key(index - first);
 }
 
 bool HeightIndex::measured(std::size_t index) const {
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
-  return chunks_[c].rows[index - first] >= 0;
+  return chunks_[c].stored(index - first) >= 0;
 }
 
 void HeightIndex::forget_measures() {
-  for (auto& chunk : chunks_) {
-    for (int& row : chunk.rows)
-      row = -std::abs(row);
-  }
+  for (auto& chunk : chunks_)
+    chunk.forget_measures();
 }
 
 std::int64_t HeightIndex::top(std::size_t index) const {
   if (index >= size_) return total_;
   std::size_t first = 0;
   const std::size_t c = chunk_of(index, first);
-  std::int64_t y = sums_.prefix(c);
-  const auto& rows = chunks_[c].rows;
-  for (std::size_t k = 0; k < index - first; ++k)
-    y += std::abs(rows[k]);
-  return y;
+  return sums_.prefix(c) + chunks_[c].top(index - first);
 }
 
 std::size_t HeightIndex::row_at(std::int64_t y) const {
   if (y <= 0) return 0;
   if (y >= total_) return size_ - 1;
   const std::size_t c = sums_.upper_bound(y);
-  std::int64_t rest = y - sums_.prefix(c);
   const std::size_t first = static_cast<std::size_t>(counts_.prefix(c));
-  const auto& rows = chunks_[c].rows;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    rest -= std::abs(rows[k]);
-    if (rest < 0) return first + k;
-  }
-  return first + rows.size() - 1;
+  return first + chunks_[c].row_at(y - sums_.prefix(c));
+}
+
+std::size_t HeightIndex::capacity_bytes() const {
+  std::size_t bytes = chunks_.capacity() * sizeof(HeightChunk) +
+                      (counts_.tree.capacity() + sums_.tree.capacity()) * sizeof(std::int64_t);
+  for (const auto& chunk : chunks_)
+    bytes += chunk.capacity_bytes();
+  return bytes;
 }
 
 }  // namespace client::view

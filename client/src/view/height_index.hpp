@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/height_chunk.hpp"
+
 namespace client::view {
 
 // The heights of a list of rows in order, each measured or only estimated and each standing for
@@ -19,7 +21,24 @@ class HeightIndex {
 
   void clear();
   // One row per key, in order, each estimated at `height`.
-  void assign(const std::vector<std::size_t>& keys, int height);
+  void assign(const std::vector<std::size_t>& keys, int height) {
+    assign(keys.size(), height, [&](std::size_t i) { return keys[i]; });
+  }
+  // `count` rows estimated at `height`, the k-th keyed `key_of(k)` (called in order).
+  template <class KeyOf>
+  void assign(std::size_t count, int height, KeyOf key_of) {
+    clear();
+    // Chunks start three quarters full: room for inserts before the first split.
+    const std::size_t fill = chunk_limit * 3 / 4;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k % fill == 0) chunks_.emplace_back();
+      chunks_.back().insert(chunks_.back().size(), -height, key_of(k));
+    }
+    size_ = count;
+    total_ = static_cast<std::int64_t>(count) * height;
+    rebuild_trees();
+  }
+  // Keys are below 2^32.
   void insert(std::size_t index, int height, bool measured, std::size_t key);
   void push_back(int height, bool measured, std::size_t key) {
     insert(size_, height, measured, key);
@@ -37,17 +56,13 @@ class HeightIndex {
   // The row whose span holds `y`: 0 above the first, the last row below the end. Not empty.
   std::size_t row_at(std::int64_t y) const;
 
+  // The bytes the index holds, beside itself.
+  std::size_t capacity_bytes() const;
+
  private:
   // Most rows one chunk holds before it splits in two.
   static constexpr std::size_t chunk_limit = 1024;
 
-  // A row is stored as its height, negated while only estimated (heights are never zero: a
-  // stored zero is read as a measured zero).
-  struct Chunk {
-    std::vector<int> rows;
-    std::vector<std::size_t> keys;  // beside rows, one each
-    std::int64_t sum = 0;
-  };
   // Prefix sums over the chunks, one tree per quantity.
   struct Fenwick {
     std::vector<std::int64_t> tree;  // 1-based in meaning, 0-based in storage
@@ -62,9 +77,8 @@ class HeightIndex {
   // The chunk holding row `index` (the last chunk for size()) and the rows before it.
   std::size_t chunk_of(std::size_t index, std::size_t& first_row) const;
   void rebuild_trees();
-  void change(std::size_t chunk, std::size_t offset, int stored);
 
-  std::vector<Chunk> chunks_;
+  std::vector<HeightChunk> chunks_;
   Fenwick counts_;
   Fenwick sums_;
   std::size_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <QWindow>
+#include <optional>
 
 #include "core/message_text.hpp"
 #include "core/text.hpp"
@@ -21,7 +22,7 @@ class MessageItem : public QAccessibleInterface {
 
   int slot() const { return slot_; }
 
-  bool isValid() const override { return message() != nullptr; }
+  bool isValid() const override { return message().has_value(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override {
     auto* view = list_->view();
@@ -33,7 +34,7 @@ class MessageItem : public QAccessibleInterface {
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text type) const override {
-    const core::ChatMessage* shown = message();
+    const auto shown = message();
     return type == QAccessible::Name && shown ? spoken_text(*shown) : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
@@ -53,11 +54,11 @@ class MessageItem : public QAccessibleInterface {
 
  private:
   std::size_t row() const { return list_->view()->rows_in_sight().first + slot_; }
-  const core::ChatMessage* message() const {
+  std::optional<core::ChatMessageRef> message() const {
     auto* view = list_->view();
-    if (!view) return nullptr;
+    if (!view) return std::nullopt;
     const auto [first, end] = view->rows_in_sight();
-    return first + slot_ < end ? view->message_at(first + slot_) : nullptr;
+    return first + slot_ < end ? view->message_at(first + slot_) : std::nullopt;
   }
 
   const HistoryAccessible* list_;
@@ -66,7 +67,7 @@ class MessageItem : public QAccessibleInterface {
 
 }  // namespace
 
-QString spoken_text(const core::ChatMessage& message) {
+QString spoken_text(core::ChatMessageRef message) {
   QString text = shown_name(message.user.name);
   text += QStringLiteral(", ") + to_qt(core::time_text(message.timestamp));
   const core::Shortened content =

@@ -13,7 +13,7 @@ class HistoryView;
 // What assistive technology reads for one message: author, time and body, e.g.
 // "alice, 2024.05.06 kl 07, hello", the author as `shown_name` shows it. Hostile sizes are cut
 // as the painter cuts them.
-QString spoken_text(const core::ChatMessage& message);
+QString spoken_text(core::ChatMessageRef message);
 
 // The hand-painted history as assistive technology sees it: a list whose items are the messages
 // in sight, top to bottom. Item k always stands for the k-th message in sight, so the items are

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,7 +48,7 @@ class HistoryView : public QAbstractScrollArea {
   std::pair<std::size_t, std::size_t> rows_in_sight() const;
   // The message of a row taken in by the last render, and its box in the viewport (for
   // assistive technology).
-  const core::ChatMessage* message_at(std::size_t row) const;
+  std::optional<core::ChatMessageRef> message_at(std::size_t row) const;
   QRect row_rect(std::size_t row) const;
 
  protected:

@@ -7,8 +7,9 @@ namespace client::view {
 
 // What assistive technology reads of the rows (see history_accessible.hpp).
 
-const core::ChatMessage* HistoryView::message_at(std::size_t row) const {
-  return messages_ && row < heights_.size() ? &messages_->at_arrival(heights_.key(row)) : nullptr;
+std::optional<core::ChatMessageRef> HistoryView::message_at(std::size_t row) const {
+  if (!messages_ || row >= heights_.size()) return std::nullopt;
+  return messages_->at_arrival(heights_.key(row));
 }
 
 QRect HistoryView::row_rect(std::size_t row) const {

@@ -12,13 +12,8 @@ void HistoryView::restart() {
   named_.clear();
   registered_.clear();
   known_ = messages_ ? messages_->size() : 0;
-  std::vector<std::size_t> arrivals;
-  arrivals.reserve(known_);
-  if (messages_) {
-    for (auto it = messages_->begin(); it != messages_->end(); ++it)
-      arrivals.push_back(it.arrival());
-  }
-  heights_.assign(arrivals, estimated_height);
+  heights_.assign(known_, estimated_height,
+                  [store = messages_](std::size_t index) { return store->arrival(index); });
   width_ = viewport()->width();
 }
 

@@ -50,7 +50,7 @@ MessagePainter::MessagePainter()
     : author_font_(theme::font(15)), time_font_(theme::font(12)), body_font_(theme::font(15)) {}
 
 std::shared_ptr<const MessagePainter::Layout> MessagePainter::lay_out(
-    const core::ChatMessage& message, int width, const core::ImageCache::Map& images,
+    core::ChatMessageRef message, int width, const core::ImageCache::Map& images,
     PictureCache& pictures) const {
   auto layout = std::make_shared<Layout>();
   layout->width = width;

@@ -55,7 +55,7 @@ class MessagePainter {
 
   // Lays the message out at `width` with the pictures of `images` (by their sizes only:
   // nothing is decoded).
-  std::shared_ptr<const Layout> lay_out(const core::ChatMessage& message, int width,
+  std::shared_ptr<const Layout> lay_out(core::ChatMessageRef message, int width,
                                         const core::ImageCache::Map& images,
                                         PictureCache& pictures) const;
 

@@ -44,9 +44,10 @@ void expect_same(const HeightIndex& index, const Reference& reference, std::mt19
 
 struct Case {
   const char* name;
-  int appends;      // rows pushed at the end, then
-  int inserts;      // rows inserted at random places, in front, or behind
-  int front_share;  // out of 4: how many of the inserts go to the very front
+  int appends;       // rows pushed at the end, then
+  int inserts;       // rows inserted at random places, in front, or behind
+  int front_share;   // out of 4: how many of the inserts go to the very front
+  int heights = 90;  // distinct heights: with one, most rows share it and are stored as one
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -60,7 +61,7 @@ TEST_P(HeightIndexTest, AgreesWithAPlainList) {
   std::mt19937 random(42);
   HeightIndex index;
   Reference reference;
-  const auto height = [&] { return 1 + static_cast<int>(random() % 90); };
+  const auto height = [&] { return 1 + static_cast<int>(random() % c.heights); };
   for (int i = 0; i < c.appends; ++i) {
     const int h = height();
     index.push_back(h, i % 3 == 0, reference.keys.size());
@@ -97,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HeightIndexTest,
                          testing::Values(Case{"OneRow", 1, 0, 0}, Case{"AppendsOnly", 5000, 0, 0},
                                          Case{"InsertsOnly", 0, 3000, 0},
                                          Case{"HistoryArrivingAbove", 1500, 3000, 4},
-                                         Case{"Mixed", 2000, 2000, 1}),
+                                         Case{"Mixed", 2000, 2000, 1},
+                                         Case{"OneHeightAppendsOnly", 5000, 0, 0, 1},
+                                         Case{"OneHeightMixed", 3000, 3000, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeightIndex, AssignStartsEveryRowAsAnEstimate) {
@@ -117,6 +120,25 @@ TEST(HeightIndex, AssignStartsEveryRowAsAnEstimate) {
   index.clear();
   EXPECT_TRUE(index.empty());
   EXPECT_EQ(index.total(), 0);
+}
+
+// A long history of which only the rows in sight were ever measured, each keyed by its arrival:
+// the index's own count stays far below one int per row.
+TEST(HeightIndex, RowsNeverMeasuredCostAlmostNothing) {
+  HeightIndex index;
+  constexpr std::size_t rows = 200'000;
+  for (std::size_t i = 0; i < rows; ++i) {
+    index.push_back(59, false, i);
+    if (i % 5000 == 4999) {  // a render measures the rows in sight at the end
+      for (std::size_t k = i - 12; k <= i; ++k)
+        index.set(k, 40 + static_cast<int>(k % 30), true);
+    }
+  }
+  EXPECT_LT(static_cast<double>(index.capacity_bytes()) / rows, 0.5);
+  EXPECT_EQ(index.key(123'456), 123'456u);
+  EXPECT_EQ(index.height(4999), 40 + 4999 % 30);
+  EXPECT_TRUE(index.measured(4999));
+  EXPECT_FALSE(index.measured(5000));
 }
 
 }  // namespace

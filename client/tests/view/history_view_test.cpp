@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST_F(HistoryViewTest, OlderMessagesInFrontAndTheViewDisturbedBeforeTheRender) 
       store.push(chat_message({.minute = i, .content = tall_content(i)}));  // not rendered yet
     c.disturb(shown);
     for (std::size_t row = 0; row < 30; ++row) {  // the rows still show what was rendered
-      ASSERT_NE(shown.message_at(row), nullptr) << c.name;
+      ASSERT_NE(shown.message_at(row), std::nullopt) << c.name;
       EXPECT_EQ(shown.message_at(row)->content, "short " + std::to_string(row)) << c.name;
     }
     shown.show_messages(store.get(1), 1, images);
