@@ -27,13 +27,16 @@ TIMEOUT = 900
 
 
 def new_message(n):
+    """One second after message n - 1, so that every message goes to the end (months of 28
+    days: 29 million messages a year)."""
     seconds = n % 60
     minutes = n // 60 % 60
     hours = n // 3600 % 24
-    day = 1 + n // 86400 % 28
+    days = n // 86400
+    year, month, day = 2026 + days // 336, 1 + days // 28 % 12, 1 + days % 28
     return ('{"new_message":{"id":%d,"user":{"name":"member_%d"},"channel_id":1,'
-            '"timestamp":"2026-01-%02dT%02d:%02d:%02d.000","content":"%s"}}\n'
-            % (n, n % 50, day, hours, minutes, seconds, CONTENT.format(n))).encode()
+            '"timestamp":"%04d-%02d-%02dT%02d:%02d:%02d.000","content":"%s"}}\n'
+            % (n, n % 50, year, month, day, hours, minutes, seconds, CONTENT.format(n))).encode()
 
 
 def server_data(channels, members):
@@ -226,7 +229,9 @@ def main():
     print(f"{'N':>9} {'reader s':>9} {'client s':>9} {'ratio':>7} {'RSS B/msg':>10} "
           f"{'text B/msg':>10} {'worst GUI ms':>12} {'stored':>9}")
     for n in (int(c) for c in args.counts.split(",")):
-        payload = LOGIN + server_data(1, 1) + b"".join(new_message(i) for i in range(n))
+        payload = bytearray(LOGIN + server_data(1, 1))
+        for i in range(n):
+            payload += new_message(i)
         # The machine is shared: the fastest of a few runs is the program's own speed, while
         # the worst latency of all runs is kept.
         reader_s = min(run_reader(reader, payload, n + 2) for _ in range(args.repeat))

@@ -14,7 +14,8 @@ same24 (one address 24 times, 32 MiB - 1 bytes), distinct40 (40 such addresses),
 server_data lines just under 16 MiB; use client_probe), members_slow (100 000 members, standard
 error read at 1 MB/s; use client_probe), cannon (one picture named in a 16 MB message as often as
 it fits), cannon_distinct (distinct pictures of one host in a 16 MB message), cannon_many (10 000
-distinct pictures), escapes (a line of 16 MiB of U+0001).
+distinct pictures), escapes (a line of 16 MiB of U+0001), channels1m (1 000 000 messages, each for
+a channel of its own that no list names: memory per message).
 
 Text cases compare what the window shows, under an Xvfb of their own (Xvfb and ImageMagick's
 `import` needed): the client runs twice, once with the hostile text and once with the text it
@@ -402,6 +403,7 @@ def main():
     c = args.case
     rate = None
     pause = 0.0
+    per_message = 0  # messages sent, when the memory per message is wanted
     if c == "ico":  # 12 icons saying 16x16 over a 5600x5600 PNG
         BODIES["ico"] = lying_ico(5600)
         payloads = [message(1, "".join(f"<image:{base}/ico/{i}>" for i in range(12)))]
@@ -444,6 +446,14 @@ def main():
             tags.append(t); size += len(t); i += 1
         payloads = [message(1, "".join(tags[:-1]))]
         print("tags", len(tags) - 1)
+    elif c == "channels1m":  # 1 000 000 messages, each for a channel of its own, none listed
+        text = "Message {:08d} of the burst: a line of ordinary chat text, about seventy bytes."
+        payloads = [b"".join(
+            ('{"new_message":{"id":%d,"user":{"name":"member_%d"},"channel_id":%d,'
+             '"timestamp":"2026-01-01T10:00:00.000","content":"%s"}}\n'
+             % (i, i % 50, 1000 + i, text.format(i))).encode() for i in range(k, k + 100_000))
+            for k in range(0, 1_000_000, 100_000)]
+        per_message = 1_000_000
     elif c == "escapes":  # a line of just under 16 MiB of U+0001, not JSON
         payloads = [b"\x01" * ((16 << 20) - 10) + b"\n"]
     else:
@@ -451,6 +461,8 @@ def main():
     r = run(args.binary, payloads, args.settle, httpd.server_address[1], rate, pause)
     r["gets"] = sum(GETS.values())
     r["addresses_fetched"] = len(GETS)
+    if per_message:
+        r["grew_bytes_per_message"] = round((r["final_mb"] - r["base_mb"]) * 2**20 / per_message)
     print(c, os.path.basename(os.path.dirname(args.binary)) + "/" + os.path.basename(args.binary),
           json.dumps(r))
 
