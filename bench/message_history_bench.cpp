@@ -160,9 +160,14 @@ class ScalingReporter : public benchmark::ConsoleReporter {
 #if defined(__GLIBC__)
 // The heap that a stored message holds, from the allocator's own count, against the bytes of
 // its content and author name.
-void print_memory(Order order) {
+// `spread`: each message for a channel of its own.
+void print_memory(Order order, bool spread) {
   constexpr std::size_t n = 100'000;
   auto messages = make_messages(n, order);
+  if (spread) {
+    for (std::size_t i = 0; i < n; ++i)
+      messages[i].channel_id = static_cast<std::int64_t>(i);
+  }
   std::size_t text = 0;
   for (const auto& m : messages)
     text += m.content.size() + m.user.name.size();
@@ -173,8 +178,11 @@ void print_memory(Order order) {
     history.push(std::move(m));
   std::vector<client::core::ChatMessage>().swap(stored);
   const auto held = mallinfo2().uordblks - before;
-  std::printf("%-12s %10.1f bytes held per message, %6.1f of them content and author name\n",
-              order_names[order], static_cast<double>(held) / n, static_cast<double>(text) / n);
+  std::printf(
+      "%-12s %10.1f bytes held per message (%5.1f by the store's own count), %6.1f of "
+      "them content and author name\n",
+      spread ? "own channels" : order_names[order], static_cast<double>(held) / n,
+      static_cast<double>(history.capacity_bytes()) / n, static_cast<double>(text) / n);
 }
 #endif
 
@@ -196,7 +204,9 @@ int main(int argc, char** argv) {
   std::printf("\nmemory, 100 000 messages in one channel (sizeof(ChatMessage) = %zu)\n",
               sizeof(client::core::ChatMessage));
   for (int order = Ascending; order <= Random; ++order)
-    print_memory(static_cast<Order>(order));
+    print_memory(static_cast<Order>(order), false);
+  std::printf("\nmemory, 100 000 messages each for a channel of its own\n");
+  print_memory(Ascending, true);
 #endif
   return 0;
 }
