@@ -7,12 +7,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <boost/asio.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include "app/shell.hpp"
 #include "core/environment.hpp"
@@ -20,83 +17,47 @@
 #include "support/app_probes.hpp"
 #include "support/environment.hpp"
 #include "support/http_test_server.hpp"
+#include "support/loopback_server_thread.hpp"
 #include "support/recording_console.hpp"
 #include "view/view.hpp"
 
 namespace client::app {
 namespace {
 
-namespace asio = boost::asio;
-
-// A chat server that accepts connections, remembers each one's first line and whether the
-// client has hung up, and never closes a connection itself.
+// The shared loopback server, accepting every connection and reading what each sends; it never
+// closes a connection itself. Gives each connection's first line and whether the client has
+// hung up.
 class RecordingServer {
  public:
-  RecordingServer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    accept();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~RecordingServer() {
-    io_.stop();
-    thread_.join();
+  RecordingServer() {
+    server_.call([](testing::LoopbackServer& server) {
+      server.accept_every();
+      server.start_reading();
+    });
   }
 
-  std::string address() const {
-    return "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
-  }
+  std::string address() const { return server_.address(); }
 
   struct Connection {
     std::string first_line;
     bool hung_up = false;
   };
   std::vector<Connection> connections() {
-    std::lock_guard lock(mutex_);
-    return connections_;
-  }
-
- private:
-  void accept() {
-    acceptor_.async_accept([this](boost::system::error_code error, asio::ip::tcp::socket socket) {
-      if (error) return;
-      auto peer = std::make_shared<Peer>(std::move(socket));
-      {
-        std::lock_guard lock(mutex_);
-        peer->index = connections_.size();
-        connections_.emplace_back();
+    return server_.call([](testing::LoopbackServer& server) {
+      std::vector<Connection> connections;
+      for (std::size_t i = 0; i < server.connections(); ++i) {
+        const auto& received = server.received(i);
+        const auto end = received.find('\n');
+        connections.push_back(
+            {.first_line = end == std::string::npos ? std::string() : received.substr(0, end + 1),
+             .hung_up = server.client_closed(i)});
       }
-      read(peer);
-      accept();
+      return connections;
     });
   }
 
-  struct Peer {
-    explicit Peer(asio::ip::tcp::socket s) : socket(std::move(s)) {}
-    asio::ip::tcp::socket socket;
-    std::string buffer;
-    std::size_t index = 0;
-  };
-
-  void read(std::shared_ptr<Peer> peer) {
-    asio::async_read_until(peer->socket, asio::dynamic_buffer(peer->buffer), '\n',
-                           [this, peer](boost::system::error_code error, std::size_t length) {
-                             std::lock_guard lock(mutex_);
-                             auto& record = connections_[peer->index];
-                             if (error) {
-                               record.hung_up = true;
-                               return;
-                             }
-                             if (record.first_line.empty())
-                               record.first_line = peer->buffer.substr(0, length);
-                             peer->buffer.erase(0, length);
-                             asio::post(io_, [this, peer] { read(peer); });
-                           });
-  }
-
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<Connection> connections_;
+ private:
+  testing::LoopbackServerThread server_;
 };
 
 class ShellTest : public ::testing::Test {

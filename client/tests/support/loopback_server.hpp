@@ -10,10 +10,11 @@
 
 namespace client::testing {
 
-// A scripted chat server for the connection tests. It listens on a loopback port chosen by the
-// system, accepts one connection, then reads, writes and closes as the test says. Everything
-// runs on the test's io_context; completions land in shared state, so nothing dangles when a
-// test gives up early.
+// A scripted chat server for the tests. It listens on a loopback port chosen by the system,
+// accepts one connection (or every one that comes), then reads, writes and closes as the test
+// says; reads, writes, the shutdown and received() concern the latest connection. Everything
+// runs on the test's io_context (see LoopbackServerThread for a thread of its own); completions
+// land in shared state, so nothing dangles when a test gives up early.
 class LoopbackServer {
  public:
   explicit LoopbackServer(boost::asio::io_context& io, const boost::asio::ip::address& address =
@@ -27,7 +28,10 @@ class LoopbackServer {
   std::string address() const;
 
   void accept();
+  // Accepts every client that comes, each a connection of its own, for as long as it listens.
+  void accept_every();
   bool accepted() const;
+  std::size_t connections() const;
   // Whether a client is waiting to be accepted right now.
   bool connection_pending();
 
@@ -36,6 +40,9 @@ class LoopbackServer {
   const std::string& received() const;
   std::size_t lines_received() const;  // line feeds in received()
   bool client_closed() const;          // end of input or a read error
+  // The same for an earlier connection, by its place in the order they came.
+  const std::string& received(std::size_t connection) const;
+  bool client_closed(std::size_t connection) const;
 
   // Writes in order, one after the other.
   void write(std::string bytes);
@@ -49,8 +56,10 @@ class LoopbackServer {
 
  private:
   struct State;
-  static void read_more(const std::shared_ptr<State>& state);
-  static void write_next(const std::shared_ptr<State>& state);
+  struct Peer;
+  static void accept_next(const std::shared_ptr<State>& state);
+  static void read_more(const std::shared_ptr<State>& state, const std::shared_ptr<Peer>& peer);
+  static void write_next(const std::shared_ptr<State>& state, const std::shared_ptr<Peer>& peer);
   std::shared_ptr<State> state_;
 };
 
