@@ -67,3 +67,25 @@ configure_if_needed() {
     return 1
   fi
 }
+
+# Waits up to 10 s for the reference server (pid $1) to write its "ready" line into $2; when it
+# does not (it failed, or it hangs), says so with the last lines of its log $3 and exits 1.
+wait_for_reference_server() {
+  local pid=$1 ready=$2 log=$3
+  for _ in $(seq 100); do
+    grep -q '^ready ' "$ready" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^ready ' "$ready" && return 0
+  {
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "$(basename "$0"): the reference server printed no ready line within 10 s."
+    else
+      echo "$(basename "$0"): the reference server ended before it was ready."
+    fi
+    echo "The last lines of its log ($log):"
+    tail -n 20 "$log" | sed 's/^/  /'
+  } >&2
+  exit 1
+}
