@@ -114,11 +114,13 @@ struct PictureCache::Mailbox {
     std::weak_ptr<const std::string> bytes;  // tells a reused id from its picture
     qreal ratio;
     QImage image;
+    bool skipped = false;  // out of sight when its turn came: not decoded
   };
   std::mutex mutex;
   std::vector<Decoded> decoded;
   bool collection_posted = false;
   std::function<void()> callback;
+  std::atomic<std::uint64_t> frame{1};  // the cache's `frame_`, for the decoding threads
 };
 
 namespace {
@@ -160,7 +162,7 @@ PictureCache::Entry& PictureCache::entry(const core::ImageHandle& handle) {
                 .size = fit(header.size, {picture_width, picture_max_height}),
                 .ratio = 0,
                 .image = std::nullopt,
-                .painted = 0,
+                .painted = std::make_shared<std::atomic<std::uint64_t>>(0),
                 .place = std::nullopt};
     if (entry.size.isEmpty()) entry.image = QImage();  // no picture: nothing to decode
     it = entries_.emplace(handle.id(), std::move(entry)).first;
@@ -191,11 +193,17 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   // The decoding holds the bytes only while it runs: bytes dropped before their turn are not
   // decoded at all.
   pool_.start([bytes = entry.bytes, format = entry.format, ratio, time_limit = time_limit_,
-               size = device_size(entry.natural, entry.size, ratio),
+               size = device_size(entry.natural, entry.size, ratio), painted = entry.painted,
                weak = std::weak_ptr<Mailbox>(mailbox_)] {
     auto held = bytes.lock();
     if (!held) return;
-    QImage image = decode(*held, format, size, time_limit);
+    // Painted neither in the latest frame nor in the one under way: out of sight by now.
+    const bool skipped = [&] {
+      const auto mailbox = weak.lock();
+      return !mailbox || painted->load(std::memory_order_relaxed) + 1 <
+                             mailbox->frame.load(std::memory_order_relaxed);
+    }();
+    QImage image = skipped ? QImage() : decode(*held, format, size, time_limit);
     const void* id = held.get();
     // Let go before the result can be seen: once it is, bytes the image cache drops are freed
     // at once, not when this thread gets round to ending the job.
@@ -203,7 +211,7 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
     const auto mailbox = weak.lock();
     if (!mailbox) return;
     std::lock_guard lock(mailbox->mutex);
-    mailbox->decoded.push_back({id, bytes, ratio, std::move(image)});
+    mailbox->decoded.push_back({id, bytes, ratio, std::move(image), skipped});
     if (std::exchange(mailbox->collection_posted, true)) return;
     runtime::post_to_gui([weak] {
       if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) mailbox->callback();
@@ -213,7 +221,7 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
 PictureCache::Picture PictureCache::picture(const core::ImageHandle& handle,
                                             qreal device_pixel_ratio) {
   Entry& found = entry(handle);
-  found.painted = frame_;
+  found.painted->store(frame_, std::memory_order_relaxed);
   if (found.place) order_.splice(order_.end(), order_, *found.place);
   if (!found.size.isEmpty() && found.ratio != device_pixel_ratio) {
     start_decoding(found, device_pixel_ratio);
@@ -235,6 +243,10 @@ void PictureCache::take_decoded() {
     // ratio no longer wanted only fills a gap; it never replaces the picture at the wanted ratio.
     if (it == entries_.end() || !same_bytes(it->second.bytes, result.bytes)) continue;
     Entry& entry = it->second;
+    if (result.skipped) {
+      if (result.ratio == entry.ratio) entry.ratio = 0;  // asked for again, started again
+      continue;
+    }
     if (result.ratio == entry.ratio || !entry.image)
       keep_pixels(it->first, entry, std::move(result.image));
   }
@@ -263,9 +275,9 @@ void PictureCache::drop_pixels(Entry& entry) {
 void PictureCache::end_frame() {
   for (auto it = order_.begin(); held_ > budget_ && it != order_.end();) {
     Entry& entry = entries_.at(*it++);  // before `drop_pixels` takes the node out
-    if (entry.painted != frame_) drop_pixels(entry);
+    if (entry.painted->load(std::memory_order_relaxed) != frame_) drop_pixels(entry);
   }
-  ++frame_;
+  mailbox_->frame.store(++frame_, std::memory_order_relaxed);
 }
 
 QSize PictureCache::placeholder_size() {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,10 @@ inline constexpr const char* placeholder_path = "assets/loading_image.png";
 // decode, pictures beyond `max_picture_pixels`, JPEGs of more than `max_jpeg_scans` scans and
 // decodings past `decoding_time_limit` are drawn as nothing. Decoded pixels are held within
 // `pixel_budget`: the view calls `end_frame` after each paint, and the pictures not painted in
-// it go, least recently painted first, while the pixels held exceed the budget.
+// it go, least recently painted first, while the pixels held exceed the budget. A decoding whose
+// turn comes when its picture was not painted in the latest frame is skipped (after a fast
+// scroll, the pictures in sight do not wait behind those scrolled past); asked for again, it is
+// started again.
 class PictureCache {
  public:
   struct Picture {
@@ -116,8 +120,10 @@ class PictureCache {
     QSize natural;                              // as the header says
     QSize size;                                 // logical, fitted to the shown box
     qreal ratio = 0;  // of the latest decoding started; 0: none, or its pixels were dropped
-    std::optional<QImage> image;           // set once a decoding has ended
-    std::uint64_t painted = 0;             // the frame it was last asked for in
+    std::optional<QImage> image;  // set once a decoding has ended
+    // The frame it was last asked for in; shared with its decoding, which is skipped when the
+    // picture has left the view before the decoding's turn came.
+    std::shared_ptr<std::atomic<std::uint64_t>> painted;
     std::optional<Order::iterator> place;  // in `order_` while it holds pixels
   };
   struct Mailbox;

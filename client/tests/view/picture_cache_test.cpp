@@ -335,6 +335,43 @@ TEST(PictureCache, PixelsBeyondTheBudgetGoLeastRecentlyPaintedFirst) {
   EXPECT_EQ(cache.picture(a).image->size(), QSize(100, 100));
 }
 
+// After a fast scroll the pictures in sight do not wait behind those scrolled past: a decoding
+// whose turn comes when its picture was not painted in the latest frame is skipped, and started
+// again when the picture is asked for again.
+TEST(PictureCache, DecodingsOfPicturesScrolledPastAreSkipped) {
+  PictureCache cache;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  int blocked = 0;
+  for (int i = 0; i < decoding_threads; ++i) {
+    PictureCacheProbe::decoding_pool(cache).start([&] {
+      std::unique_lock lock(mutex);
+      ++blocked;
+      cv.notify_all();
+      cv.wait(lock, [&] { return open; });
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return blocked == decoding_threads; });
+  }
+  const auto passed = png(100, 100), in_sight = png(100, 50);
+  cache.picture(passed);
+  cache.end_frame();
+  cache.picture(in_sight);
+  cache.end_frame();  // `passed` was not painted in this frame
+  {
+    const std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  PictureCacheProbe::decoding_pool(cache).waitForDone();
+  EXPECT_NE(cache.picture(in_sight).image, nullptr);  // takes in what the pool left
+  EXPECT_FALSE(PictureCacheProbe::holds_pixels(cache, passed));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cache.picture(passed).image != nullptr; }, 10'000));
+}
+
 // An icon whose directory says `declared` x `declared` over a PNG of `actual` x `actual`.
 core::ImageHandle lying_icon(int declared, int actual) {
   QImage image(actual, actual, QImage::Format_ARGB32);
