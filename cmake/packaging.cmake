@@ -16,7 +16,13 @@ if(WIN32 AND MINGW)
   # The WebP plugin is built apart from qtbase (scripts/windows: Qt's image formats in a prefix
   # of their own), so Qt6Gui, which looks only in its own folder, does not bring it in.
   if(NOT TARGET Qt6::QWebpPlugin)
-    find_package(Qt6QWebpPlugin CONFIG QUIET PATH_SUFFIXES lib/cmake/Qt6Gui)
+    foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+      if(EXISTS ${prefix}/lib/cmake/Qt6Gui/Qt6QWebpPluginConfig.cmake)
+        set(Qt6QWebpPlugin_DIR ${prefix}/lib/cmake/Qt6Gui)
+        find_package(Qt6QWebpPlugin CONFIG QUIET)
+        break()
+      endif()
+    endforeach()
   endif()
   set(chat_plugins)
   foreach(plugin IN ITEMS platforms/QWindowsIntegrationPlugin imageformats/QGifPlugin
