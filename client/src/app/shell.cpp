@@ -75,7 +75,7 @@ std::function<void()> Shell::start_connection(const std::string& token) {
   const auto& host = settings_.host;
   if (!host) {
     state_.console->err(core::exact::host_missing_text);
-    effects_->perform(core::action::Exit{2});
+    effects_->perform(core::action::Exit{core::exit_status_host_missing});
     return [] {};
   }
   // The connection's batches are applied by the program, in turns of the GUI thread; each

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "core/dotenv.hpp"
 #include "core/exact_texts.hpp"
 #include "http/post.hpp"
 #include "http/reason_phrase.hpp"

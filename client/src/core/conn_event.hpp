@@ -31,6 +31,9 @@ inline constexpr int exit_status_socket_closed = 0;
 inline constexpr int exit_status_connection_failed = 3;
 int exit_status(const ExitType& reason);
 
+// The process's exit status when a connection is wanted but HOST is not set.
+inline constexpr int exit_status_host_missing = 2;
+
 // What the connection task reports, in this order: SenderReady once, Packet for every decoded
 // line, Closed last.
 namespace conn_event {

@@ -47,7 +47,6 @@ struct State {
   // Start-up: the State for `token` and the start-up task, which focuses the user-name field
   // when there is no token.
   static std::pair<State, Task> create(std::optional<std::string> token);
-  // As create, with the token of the TOKEN setting (present and valid UTF-8; empty counts).
 
   // What the server says (connection events and packets).
   Task apply_conn_event(ConnEvent&& event);

@@ -69,8 +69,6 @@ bool set_common_options(CURL* easy, const std::string& url, char* error_text,
          use_system_certificates(easy);
 }
 
-// Body bytes into a string, up to its bound. Called from C: no exception may leave it, and
-// running out of memory ends the transfer as failed.
 namespace {
 
 // One allocation of the declared length, instead of a string doubling its way up to a large
@@ -84,6 +82,8 @@ void reserve_declared_length(BodySink& sink) {
 
 }  // namespace
 
+// Body bytes into a string, up to its bound. Called from C: no exception may leave it, and
+// running out of memory ends the transfer as failed.
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& sink = *static_cast<BodySink*>(user);
   const std::size_t bytes = size * count;

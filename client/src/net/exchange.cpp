@@ -130,7 +130,8 @@ void report_bad_json(std::string_view line, core::Console& console) {
 InputItem read_group(InputLine first, tcp::socket& socket, Input& input,
                      protocol::JsonReader& reader, core::Console& console,
                      const HandoffLimits& limits, EventGroup& group) {
-  group.events.reserve(std::min<std::size_t>(limits.group_events, 256));
+  // Room for a whole group, but never more than the usual one's, whatever the limits say.
+  group.events.reserve(std::min(limits.group_events, HandoffLimits{}.group_events));
   for (InputLine line = first;;) {
     if (auto end = handle_packet(line.text, group, reader, console)) {
       input.end = *end;  // nothing after it is read: the stream ends here
