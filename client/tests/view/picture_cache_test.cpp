@@ -216,18 +216,23 @@ std::string gif(QSize screen, int left, int top) {
 
 // The sizes read by hand are the toolkit's reader's, for what real writers produce.
 TEST(PictureCache, HeadersReadByHandAgreeWithTheToolkit) {
-  const struct {
+  struct Case {
     const char* name;
     std::string bytes;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"png", written(noise(123, 45), "png")},
       {"jpeg", written(noise(67, 89), "jpeg")},
       {"progressive jpeg", written(noise(300, 7), "jpeg", true)},
-      {"webp", written(noise(31, 17), "webp")},
       {"gif", gif({20, 10}, 0, 0)},
       {"gif on an empty screen", gif({0, 0}, 4, 5)},
       {"gif on a screen far larger than its frame", gif({5000, 4000}, 2, 3)},
   };
+  // WebP is a plugin of its own: where the tests run without it, the toolkit has no reader to
+  // agree with.
+  if (QImageWriter::supportedImageFormats().contains("webp")) {
+    cases.push_back({"webp", written(noise(31, 17), "webp")});
+  }
   for (const auto& c : cases) {
     const auto header = core::read_picture_header(c.bytes);
     ASSERT_TRUE(header) << c.name;
