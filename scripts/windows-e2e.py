@@ -225,8 +225,7 @@ def sign_in_and_chat(wine, exe, work, screenshot, xvfb):
         note(f"signed in; the console shows {expected!r}")
         observer = Observer(server.chat)
         time.sleep(2)
-        # Nothing is focused on the chat screen until Tab moves to its one text input.
-        key(xvfb.display, "Tab")
+        # The chat input has the focus once signed in.
         type_drawn(xvfb.display, window, MESSAGE[0], MESSAGE[1:], "the chat input")
         key(xvfb.display, "Return")
         message = observer.wait_for_message(MESSAGE)
