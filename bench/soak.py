@@ -35,6 +35,11 @@ import threading
 import time
 import zlib
 
+# The sibling benchmarks' helpers: the threaded picture server and /proc/<pid>/status reads.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_burst import status_kib  # noqa: E402
+from hostile_peers import ThreadedHTTP  # noqa: E402
+
 CONTENT = "Message {:08d} of the burst: a line of ordinary chat text, about seventy bytes."
 LOGIN = b'{"login_success":{"user":{"user_id":1,"username":"soak","admin":false}}}\n'
 SCROLL_OUT = 100  # texts that push the last pictures out of sight
@@ -95,22 +100,6 @@ class Pictures(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-class ThreadedHTTP(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    request_queue_size = 256
-
-
-def status_kib(pid, field):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        return None
-    return None
 
 
 class Probe:
