@@ -16,7 +16,8 @@ namespace client::app {
 Shell::Shell(core::State state, core::Settings settings)
     : state_(std::move(state)),
       settings_(std::move(settings)),
-      view_(new view::View([this](core::Message m) { dispatch(std::move(m)); }, &window_)),
+      view_(new view::View([this](core::Message m) { dispatch(std::move(m)); }, &window_,
+                           [this](std::function<void()> work) { program_.post(std::move(work)); })),
       workers_(std::make_unique<runtime::Workers>()),
       downloader_(std::make_unique<http::Downloader>()),
       effects_(std::make_unique<Effects>(
@@ -28,12 +29,15 @@ Shell::Shell(core::State state, core::Settings settings)
 
 Shell::~Shell() {
   // In this order: no subscription runs while the threads go; results still to come are cut
-  // off from the program (and a login under way abandoned), and the threads are gone before
-  // the program that results already on their way were posted to.
+  // off from the program (and a login under way abandoned), and the threads (the view's
+  // decoders among them) are gone before the program that results already on their way were
+  // posted to.
   program_.stop();
   effects_->stop();
   downloader_.reset();
   workers_.reset();
+  // The view's picture decoders post to the program too: they end with the view.
+  delete std::exchange(view_, nullptr);
 }
 
 Shell::Program::Hooks Shell::hooks() {

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace client::runtime {
 namespace {
@@ -28,10 +27,6 @@ void apply_turn(const Post& post, const GuiTiming& timing, const std::shared_ptr
   batch->done();
 }
 
-// The schedule whose post reaches the GUI thread, for post_to_gui.
-std::mutex current_mutex;
-GuiSchedule* current = nullptr;
-
 }  // namespace
 
 void apply_in_turns(const Post& post, const GuiTiming& timing, Steps steps,
@@ -47,13 +42,6 @@ GuiSchedule::GuiSchedule(GuiTiming timing, std::function<void()> render,
       may_render_(std::move(may_render)),
       gate_([this] { return behind(); }, [this] { catch_up(); }) {
   if (auto* app = QCoreApplication::instance()) app->installEventFilter(&gate_);
-  std::lock_guard lock(current_mutex);
-  current = this;
-}
-
-GuiSchedule::~GuiSchedule() {
-  std::lock_guard lock(current_mutex);
-  if (current == this) current = nullptr;
 }
 
 void GuiSchedule::apply_in_turns(Steps steps, std::function<void()> done) {
@@ -90,15 +78,6 @@ void GuiSchedule::render_now() {
 
 void GuiSchedule::catch_up() {
   if (dirty_ && may_render_()) render_now();
-}
-
-void post_to_gui(std::function<void()> work) {
-  std::lock_guard lock(current_mutex);
-  if (current) {
-    current->post(std::move(work));
-  } else if (auto* app = QCoreApplication::instance()) {
-    post_to(app, std::move(work));
-  }
 }
 
 }  // namespace client::runtime

@@ -29,9 +29,6 @@ struct GuiTiming {
   std::size_t clock_stride = 16;
 };
 
-// Runs work on the GUI thread after the work posted before it; any thread may call it.
-using Post = std::function<void(std::function<void()>)>;
-
 // A batch, item by item: each call applies the next item and says whether another follows.
 using Steps = std::function<bool()>;
 
@@ -48,7 +45,6 @@ class GuiSchedule {
   // `render` brings the view in line with the model; `may_render` says whether it may now (not
   // while a message is being applied).
   GuiSchedule(GuiTiming timing, std::function<void()> render, std::function<bool()> may_render);
-  ~GuiSchedule();
   GuiSchedule(const GuiSchedule&) = delete;
   GuiSchedule& operator=(const GuiSchedule&) = delete;
 
@@ -81,10 +77,5 @@ class GuiSchedule {
   bool render_posted_ = false;  // a render waits in the event queue or for its frame
   std::chrono::steady_clock::time_point last_render_{};
 };
-
-// From any thread, for code that holds no handle on the program (the picture decoders): the
-// post of the running schedule; before one exists (widget tests), a queued call on the
-// application object.
-void post_to_gui(std::function<void()> work);
 
 }  // namespace client::runtime

@@ -73,7 +73,7 @@ QListView* make_side_list(SideListModel* model, QWidget* parent) {
 
 }  // namespace
 
-ChatView::ChatView(Dispatch dispatch, QWidget* parent)
+ChatView::ChatView(Dispatch dispatch, QWidget* parent, runtime::Post post)
     : QWidget(parent), dispatch_(std::move(dispatch)) {
   channel_model_ = new SideListModel(true, this);
   channel_list_ = make_side_list(channel_model_, this);
@@ -93,7 +93,7 @@ ChatView::ChatView(Dispatch dispatch, QWidget* parent)
   member_list_->setObjectName(QString::fromLatin1(widget_name::member_list));
   member_list_->setAccessibleName(QStringLiteral("Members"));
 
-  history_ = new HistoryView(this);
+  history_ = new HistoryView(this, std::move(post));
   history_->setObjectName(QString::fromLatin1(widget_name::history));
 
   input_ = make_text_input(QString::fromUtf8(core::exact::chat_placeholder), this);

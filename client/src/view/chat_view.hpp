@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/state.hpp"
+#include "runtime/gui_thread.hpp"
 #include "view/ui_dispatch.hpp"
 
 class QLineEdit;
@@ -15,8 +16,10 @@ namespace client::view {
 // The chat screen: channel bar, the current channel's history with the chat input, members.
 class ChatView : public QWidget {
  public:
-  // The side lists: one entry per channel ("+" last), one per member.
-  ChatView(Dispatch dispatch, QWidget* parent = nullptr);
+  // The side lists: one entry per channel ("+" last), one per member. Decoded pictures come back
+  // to the GUI thread through `post`.
+  ChatView(Dispatch dispatch, QWidget* parent = nullptr,
+           runtime::Post post = runtime::post_to_application());
 
   void render(const core::State& state);
   std::vector<QLineEdit*> text_inputs() const { return {input_}; }

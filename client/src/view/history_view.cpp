@@ -8,7 +8,8 @@
 
 namespace client::view {
 
-HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent) {
+HistoryView::HistoryView(QWidget* parent, runtime::Post post)
+    : QAbstractScrollArea(parent), pictures_(std::move(post)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

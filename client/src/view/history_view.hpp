@@ -33,7 +33,9 @@ namespace client::view {
 // scroll, a resize or a paint before the render measures and draws what the last render showed.
 class HistoryView : public QAbstractScrollArea {
  public:
-  explicit HistoryView(QWidget* parent = nullptr);
+  // Decoded pictures come back to the GUI thread through `post`.
+  explicit HistoryView(QWidget* parent = nullptr,
+                       runtime::Post post = runtime::post_to_application());
   ~HistoryView() override;
   HistoryView(const HistoryView&) = delete;
   HistoryView& operator=(const HistoryView&) = delete;

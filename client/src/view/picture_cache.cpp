@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/jpeg_markers.hpp"
-#include "runtime/gui_schedule.hpp"
 #include "view/deadline_device.hpp"
 
 namespace client::view {
@@ -133,7 +132,8 @@ bool same_bytes(const std::weak_ptr<const std::string>& a,
 
 }  // namespace
 
-PictureCache::PictureCache() : mailbox_(std::make_shared<Mailbox>()) {
+PictureCache::PictureCache(runtime::Post post)
+    : post_(std::move(post)), mailbox_(std::make_shared<Mailbox>()) {
   pool_.setMaxThreadCount(decoding_threads);
 }
 
@@ -194,7 +194,7 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
   // decoded at all.
   pool_.start([bytes = entry.bytes, format = entry.format, ratio, time_limit = time_limit_,
                size = device_size(entry.natural, entry.size, ratio), painted = entry.painted,
-               weak = std::weak_ptr<Mailbox>(mailbox_)] {
+               weak = std::weak_ptr<Mailbox>(mailbox_), post = post_] {
     auto held = bytes.lock();
     if (!held) return;
     // Painted neither in the latest frame nor in the one under way: out of sight by now.
@@ -213,7 +213,7 @@ void PictureCache::start_decoding(Entry& entry, qreal ratio) {
     std::lock_guard lock(mailbox->mutex);
     mailbox->decoded.push_back({id, bytes, ratio, std::move(image), skipped});
     if (std::exchange(mailbox->collection_posted, true)) return;
-    runtime::post_to_gui([weak] {
+    post([weak] {
       if (const auto mailbox = weak.lock(); mailbox && mailbox->callback) mailbox->callback();
     });
   });

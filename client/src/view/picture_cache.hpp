@@ -15,6 +15,7 @@
 
 #include "core/images.hpp"
 #include "core/picture_header.hpp"
+#include "runtime/gui_thread.hpp"
 
 namespace client::view {
 
@@ -72,7 +73,8 @@ class PictureCache {
     const QImage* image;  // in device pixels; null while decoding, or when decoding failed
   };
 
-  PictureCache();
+  // Decoded pictures are announced on the GUI thread through `post`.
+  explicit PictureCache(runtime::Post post = runtime::post_to_application());
   // Drops the decodings that have not started and waits for those under way (at most
   // `decoding_threads`).
   ~PictureCache();
@@ -146,6 +148,7 @@ class PictureCache {
   std::optional<QImage> placeholder_;
   std::optional<QSize> placeholder_natural_;  // from the file's header, read once
   qreal placeholder_ratio_ = 0;
+  runtime::Post post_;
   std::shared_ptr<Mailbox> mailbox_;
   QThreadPool pool_;
 };

@@ -14,7 +14,7 @@
 
 namespace client::view {
 
-View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
+View::View(Dispatch dispatch, QWidget* parent, runtime::Post post) : QWidget(parent) {
   // The view itself holds the focus whenever no text input does, so that Qt never hands it to
   // the first input on its own.
   setFocusPolicy(Qt::ClickFocus);
@@ -24,7 +24,7 @@ View::View(Dispatch dispatch, QWidget* parent) : QWidget(parent) {
   login_ = new LoginView(dispatch, this);
   waiting_ = new QLabel(QString::fromUtf8(core::exact::waiting_text), this);
   waiting_->setAlignment(Qt::AlignCenter);
-  chat_ = new ChatView(dispatch, this);
+  chat_ = new ChatView(dispatch, this, std::move(post));
   modal_ = new ModalView(dispatch, this);
 
   pages_ = new QStackedLayout(this);

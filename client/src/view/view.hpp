@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/state.hpp"
+#include "runtime/gui_thread.hpp"
 #include "view/ui_dispatch.hpp"
 
 class QLabel;
@@ -21,7 +22,10 @@ class ModalView;
 // after every update.
 class View : public QWidget {
  public:
-  explicit View(Dispatch dispatch, QWidget* parent = nullptr);
+  // Work that ends on other threads (decoded pictures) comes back to the GUI thread through
+  // `post`.
+  explicit View(Dispatch dispatch, QWidget* parent = nullptr,
+                runtime::Post post = runtime::post_to_application());
 
   // Shows the dialog when open, else the screen the State names (the login form by default).
   void render(const core::State& state);
