@@ -14,6 +14,7 @@
 #include "core/images.hpp"
 #include "core/login_form.hpp"
 #include "core/message_history.hpp"
+#include "core/name_limit.hpp"
 #include "core/packet_queue.hpp"
 #include "core/task.hpp"
 #include "protocol/packets.hpp"
@@ -24,7 +25,7 @@ namespace client::core {
 // more there were: a list of millions would otherwise print hundreds of megabytes.
 inline constexpr std::size_t member_lines_limit = 1000;
 // The bytes of a member's name that its line shows.
-inline constexpr std::size_t member_name_limit = 1024;
+inline constexpr std::size_t member_name_limit = name_bytes_shown;
 
 // Which screen the view shows (the dialog, when open, shows instead of any of them).
 enum class Screen : std::uint8_t { Chat = 0, Waiting = 1, Login = 2 };

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/name_limit.hpp"
+
 namespace client::view {
 
 // The longest start of a name that is shown: a hostile name of megabytes must not be
 // converted, shaped and measured on every paint.
-inline constexpr std::size_t shown_name_bytes = 1024;
+inline constexpr std::size_t shown_name_bytes = core::name_bytes_shown;
 
 // A peer's name (author, channel, member) as every screen, tooltip and screen-reader text shows
 // it: its first `shown_name_bytes` (then "…"), with controls and bidirectional embeddings,
