@@ -14,33 +14,49 @@
 
 namespace client::view {
 
-View::View(Dispatch dispatch, QWidget* parent, runtime::Post post) : QWidget(parent) {
+View::View(Dispatch dispatch, QWidget* parent, runtime::Post post)
+    : QWidget(parent), dispatch_(std::move(dispatch)), post_(std::move(post)) {
   // The view itself holds the focus whenever no text input does, so that Qt never hands it to
   // the first input on its own.
   setFocusPolicy(Qt::ClickFocus);
   // No screen sets a minimum or maximum on the window: a screen wider than the window (the
   // dialog's fixed 400) is cut off at the window's edge instead of holding the window open.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  login_ = new LoginView(dispatch, this);
+  // The login form and the waiting notice now; the chat screen and the dialog when first shown,
+  // so that the window's first frame does not wait for their widgets.
+  login_ = new LoginView(dispatch_, this);
   waiting_ = new QLabel(QString::fromUtf8(core::exact::waiting_text), this);
   waiting_->setAlignment(Qt::AlignCenter);
-  chat_ = new ChatView(dispatch, this, std::move(post));
-  modal_ = new ModalView(dispatch, this);
 
   pages_ = new QStackedLayout(this);
   pages_->setContentsMargins(0, 0, 0, 0);
-  for (QWidget* page : std::initializer_list<QWidget*>{login_, waiting_, chat_, modal_}) {
-    pages_->addWidget(page);
+  pages_->addWidget(login_);
+  pages_->addWidget(waiting_);
+}
+
+ChatView& View::chat() {
+  if (chat_ == nullptr) {
+    chat_ = new ChatView(dispatch_, this, post_);
+    pages_->addWidget(chat_);
   }
+  return *chat_;
+}
+
+ModalView& View::modal() {
+  if (modal_ == nullptr) {
+    modal_ = new ModalView(dispatch_, this);
+    pages_->addWidget(modal_);
+  }
+  return *modal_;
 }
 
 void View::render(const core::State& state) {
   QWidget* page = login_;
   if (state.modal) {
-    modal_->render(*state.modal);
+    modal().render(*state.modal);
     page = modal_;
   } else if (state.screen == core::Screen::Chat) {
-    chat_->render(state);
+    chat().render(state);
     page = chat_;
   } else if (state.screen == core::Screen::Waiting) {
     page = waiting_;

@@ -42,12 +42,16 @@ class View : public QWidget {
 
  private:
   void step_focus(int direction);
+  ChatView& chat();  // made when first shown
+  ModalView& modal();
 
+  Dispatch dispatch_;
+  runtime::Post post_;
   QStackedLayout* pages_;
   LoginView* login_;
   QLabel* waiting_;
-  ChatView* chat_;
-  ModalView* modal_;
+  ChatView* chat_ = nullptr;
+  ModalView* modal_ = nullptr;
 };
 
 }  // namespace client::view

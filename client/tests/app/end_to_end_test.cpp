@@ -80,9 +80,15 @@ TEST(EndToEnd, ServerLinesReachTheScreenAsAScreenReaderHearsThem) {
   Shell shell(std::move(state), core::read_settings(core::environment_value));
   shell.start(std::move(startup));
 
-  auto* history = ShellProbe::window(shell).findChild<QWidget*>(
-      QString::fromLatin1(view::widget_name::history));
-  ASSERT_NE(history, nullptr);
+  // The chat screen is made when the server's confirmation first shows it.
+  QWidget* history = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        history = ShellProbe::window(shell).findChild<QWidget*>(
+            QString::fromLatin1(view::widget_name::history));
+        return history != nullptr;
+      },
+      10'000));
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(history);
   ASSERT_NE(list, nullptr);
 
