@@ -135,10 +135,12 @@ bool same_bytes(const std::weak_ptr<const std::string>& a,
 PictureCache::PictureCache(runtime::Post post)
     : post_(std::move(post)), mailbox_(std::make_shared<Mailbox>()) {
   pool_.setMaxThreadCount(decoding_threads);
-  // The toolkit loads its image-format plugins (a dozen libraries and theirs) at its first
-  // reader that probes the contents, such as the placeholder's: tens of milliseconds that would
-  // otherwise fall on the GUI thread when the first picture comes into sight.
-  pool_.start([] { (void)QImageReader::supportedImageFormats(); });
+  // The toolkit loads all its image-format plugins (a dozen libraries and theirs) at its first
+  // reader, whatever the format: tens of milliseconds, disk reads included. They are loaded
+  // here, when the chat screen is made, rather than when the first picture comes into sight in
+  // the middle of reading. (Loading them on the pool instead left the Windows build hanging at
+  // exit under wine.)
+  (void)QImageReader::supportedImageFormats();
 }
 
 PictureCache::~PictureCache() {
