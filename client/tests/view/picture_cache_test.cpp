@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,34 @@ TEST(PictureCache, SizeAtOnceAndPixelsFromAWorker) {
   EXPECT_EQ(cache.picture(handle).image->size(), QSize(96, 64));
   // The pixels may be taken before the queued notice has run: it comes all the same.
   EXPECT_TRUE(QTest::qWaitFor([&] { return notified >= 1; }, 10'000));
+}
+
+TEST(PictureCache, DecodedPicturesAreAnnouncedThroughTheGivenPost) {
+  std::mutex mutex;
+  std::vector<std::function<void()>> posted;
+  PictureCache cache([&](std::function<void()> work) {
+    const std::lock_guard lock(mutex);
+    posted.push_back(std::move(work));
+  });
+  int notified = 0;
+  cache.on_decoded([&] { ++notified; });
+  const auto handle = png(96, 64);
+  cache.picture(handle);
+  const auto waiting = [&] {
+    const std::lock_guard lock(mutex);
+    return posted.size();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return waiting() > 0; }, 10'000));
+  QTest::qWait(50);  // nothing reaches the GUI thread by any other way meanwhile
+  EXPECT_EQ(notified, 0);
+  std::vector<std::function<void()>> work;
+  {
+    const std::lock_guard lock(mutex);
+    work.swap(posted);
+  }
+  for (auto& item : work)
+    item();
+  EXPECT_EQ(notified, 1);
 }
 
 TEST(PictureCache, WidePicturesAreDecodedScaledToTheShownWidth) {
