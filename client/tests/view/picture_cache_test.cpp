@@ -369,37 +369,53 @@ TEST(PictureCache, PixelsBeyondTheBudgetGoLeastRecentlyPaintedFirst) {
   EXPECT_EQ(cache.picture(a).image->size(), QSize(100, 100));
 }
 
+// Takes every thread of a decoding pool until opened (at the latest when it goes), so that the
+// decodings asked for meanwhile wait their turn.
+class BusyPool {
+ public:
+  explicit BusyPool(QThreadPool& pool) {
+    for (int i = 0; i < decoding_threads; ++i) {
+      pool.start([this] {
+        std::unique_lock lock(mutex_);
+        ++blocked_;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return open_; });
+      });
+    }
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return blocked_ == decoding_threads; });
+  }
+  ~BusyPool() { open(); }
+  BusyPool(const BusyPool&) = delete;
+  BusyPool& operator=(const BusyPool&) = delete;
+
+  void open() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  int blocked_ = 0;
+};
+
 // After a fast scroll the pictures in sight do not wait behind those scrolled past: a decoding
 // whose turn comes when its picture was not painted in the latest frame is skipped, and started
 // again when the picture is asked for again.
 TEST(PictureCache, DecodingsOfPicturesScrolledPastAreSkipped) {
   PictureCache cache;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  int blocked = 0;
-  for (int i = 0; i < decoding_threads; ++i) {
-    PictureCacheProbe::decoding_pool(cache).start([&] {
-      std::unique_lock lock(mutex);
-      ++blocked;
-      cv.notify_all();
-      cv.wait(lock, [&] { return open; });
-    });
-  }
-  {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return blocked == decoding_threads; });
-  }
+  BusyPool gate(PictureCacheProbe::decoding_pool(cache));
   const auto passed = png(100, 100), in_sight = png(100, 50);
   cache.picture(passed);
   cache.end_frame();
   cache.picture(in_sight);
   cache.end_frame();  // `passed` was not painted in this frame
-  {
-    const std::lock_guard lock(mutex);
-    open = true;
-  }
-  cv.notify_all();
+  gate.open();
   PictureCacheProbe::decoding_pool(cache).waitForDone();
   EXPECT_NE(cache.picture(in_sight).image, nullptr);  // takes in what the pool left
   EXPECT_FALSE(PictureCacheProbe::holds_pixels(cache, passed));
@@ -492,23 +508,7 @@ TEST(PictureCache, DecodingUsesItsOwnBoundedPoolAndNeverHoldsUpThePainter) {
   QThreadPool::globalInstance()->waitForDone();
   PictureCache cache;
   ASSERT_EQ(PictureCacheProbe::decoding_pool(cache).maxThreadCount(), decoding_threads);
-  // Both decoding threads are taken until the gate opens.
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool open = false;
-  int blocked = 0;
-  for (int i = 0; i < decoding_threads; ++i) {
-    PictureCacheProbe::decoding_pool(cache).start([&] {
-      std::unique_lock lock(mutex);
-      ++blocked;
-      cv.notify_all();
-      cv.wait(lock, [&] { return open; });
-    });
-  }
-  {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return blocked == decoding_threads; });
-  }
+  BusyPool gate(PictureCacheProbe::decoding_pool(cache));  // both decoding threads taken
   std::vector<core::ImageHandle> handles;
   for (int i = 0; i < 8; ++i)
     handles.push_back(png(1'000 + i, 1'000));
@@ -519,11 +519,7 @@ TEST(PictureCache, DecodingUsesItsOwnBoundedPoolAndNeverHoldsUpThePainter) {
   }
   EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
   EXPECT_LE(PictureCacheProbe::decoding_pool(cache).activeThreadCount(), decoding_threads);
-  {
-    const std::lock_guard lock(mutex);
-    open = true;
-  }
-  cv.notify_all();
+  gate.open();
   for (const auto& handle : handles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return cache.picture(handle).image != nullptr; }, 20'000));
 }
