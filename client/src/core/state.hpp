@@ -24,8 +24,6 @@ namespace client::core {
 // The member lines of one server data stop after this many members, and one line says how many
 // more there were: a list of millions would otherwise print hundreds of megabytes.
 inline constexpr std::size_t member_lines_limit = 1000;
-// The bytes of a member's name that its line shows.
-inline constexpr std::size_t member_name_limit = name_bytes_shown;
 
 // Which screen the view shows (the dialog, when open, shows instead of any of them).
 enum class Screen : std::uint8_t { Chat = 0, Waiting = 1, Login = 2 };

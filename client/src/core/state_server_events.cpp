@@ -17,7 +17,7 @@ namespace {
 
 // A member's name as its line shows it: quoted, and cut inside the quotes when long.
 std::string quoted_name(std::string_view name) {
-  const std::string_view shown = utf8_prefix(name, member_name_limit);
+  const std::string_view shown = utf8_prefix(name, name_bytes_shown);
   std::string quoted = protocol::debug_quoted(shown);
   if (shown.size() < name.size())
     quoted.insert(quoted.size() - 1, left_out_mark(name.size() - shown.size()));

@@ -30,8 +30,8 @@ class MessagePainter {
  public:
   // One message laid out at one width: what a repaint re-uses instead of shaping it again.
   // Hostile sizes are bounded here: the body is laid out from the first `shown_content_bytes`
-  // of the content (then "…"), the author from its first `shown_name_bytes` (`shown_name`); the
-  // stored message stays whole. It holds the pictures it was measured with, so it is drawn with
+  // of the content (then "…"), the author from its first `core::name_bytes_shown` (`shown_name`);
+  // the stored message stays whole. It holds the pictures it was measured with, so it is drawn with
   // them whatever the image cache holds by then.
   struct Layout {
     int width = 0;
@@ -49,7 +49,6 @@ class MessagePainter {
     int picture_row_height = 0;
   };
   static constexpr std::size_t shown_content_bytes = 16 * 1024;
-  static constexpr std::size_t shown_name_bytes = view::shown_name_bytes;
 
   MessagePainter();
 

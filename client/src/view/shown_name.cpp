@@ -162,7 +162,7 @@ bool marks_reorder(const QString& text) {
 }  // namespace
 
 QString shown_name(std::string_view name) {
-  const core::Shortened cut = core::shorten(name, shown_name_bytes);
+  const core::Shortened cut = core::shorten(name, core::name_bytes_shown);
   QString shown = to_qt(core::escape_name_controls(cut.kept, false));
   if (core::has_direction_mark(cut.kept) && marks_reorder(shown))
     shown = to_qt(core::escape_name_controls(cut.kept, true));

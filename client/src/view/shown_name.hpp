@@ -8,12 +8,8 @@
 
 namespace client::view {
 
-// The longest start of a name that is shown: a hostile name of megabytes must not be
-// converted, shaped and measured on every paint.
-inline constexpr std::size_t shown_name_bytes = core::name_bytes_shown;
-
 // A peer's name (author, channel, member) as every screen, tooltip and screen-reader text shows
-// it: its first `shown_name_bytes` (then "…"), with controls and bidirectional embeddings,
+// it: its first `core::name_bytes_shown` (then "…"), with controls and bidirectional embeddings,
 // overrides and isolates written as escapes ("\u{202e}"), and the direction marks too when they
 // change the order in which the name is drawn. So "\u{202e}ecila" never passes for "alice",
 // while a name in any script, and marks that only confirm its direction, show as they are.

@@ -83,8 +83,8 @@ TEST_F(ServerEvents, MemberLinesOfOneListAreBounded) {
       {"one beyond", member_lines_limit + 1, "m", "m", "[1 more members not written]\n"},
       {"many with empty names", 100'000, "", "",
        "[" + std::to_string(100'000 - member_lines_limit) + " more members not written]\n"},
-      {"a long name", 1, std::string(member_name_limit + 10, 'n'),
-       std::string(member_name_limit, 'n') + "\xE2\x80\xA6(10 more bytes)", ""},
+      {"a long name", 1, std::string(name_bytes_shown + 10, 'n'),
+       std::string(name_bytes_shown, 'n') + "\xE2\x80\xA6(10 more bytes)", ""},
   };
   for (const auto& c : cases) {
     capture();

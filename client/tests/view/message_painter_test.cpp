@@ -187,8 +187,7 @@ TEST_F(MessagePainterTest, HugeTextsAreLaidOutFromTheirStartOnly) {
   EXPECT_LE(body.size(), static_cast<qsizetype>(MessagePainter::shown_content_bytes) + 1);
   EXPECT_TRUE(body.endsWith(QChar(0x2026)));
   EXPECT_TRUE(huge->addresses.empty());
-  EXPECT_LE(huge->author.text().size(),
-            static_cast<qsizetype>(MessagePainter::shown_name_bytes) + 1);
+  EXPECT_LE(huge->author.text().size(), static_cast<qsizetype>(core::name_bytes_shown) + 1);
 
   const auto small =
       painter.lay_out(chat_message({.content = "short <image:y>"}), 600, images, pictures);

@@ -33,7 +33,7 @@ TEST(ShownName, ShowsWhatWouldReorderTheNameAndKeepsTheRest) {
 
 TEST(ShownName, AHugeNameIsCut) {
   const QString shown = shown_name(std::string(1 << 20, 'a'));
-  EXPECT_EQ(shown.size(), static_cast<qsizetype>(shown_name_bytes) + 1);
+  EXPECT_EQ(shown.size(), static_cast<qsizetype>(core::name_bytes_shown) + 1);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
 }
 
