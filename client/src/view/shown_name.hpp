@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <cstddef>
 #include <string_view>
 
 #include "core/name_limit.hpp"
