@@ -13,7 +13,8 @@ void ChannelMessages::insert(ChatMessage&& message, MessageTexts& texts) {
                       .time_of_day = message.timestamp.time_of_day.count(),
                       .day = MessageRecord::day_of(message.timestamp),
                       .author = texts.authors.intern(message.user.name),
-                      .content = texts.contents.add(message.content)});
+                      .content = texts.contents.add(message.content)},
+                     texts.room);
   order_.insert(records_);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/bulk_pages.hpp"
 #include "core/chat_message.hpp"
 #include "core/message_records.hpp"
 #include "core/name_table.hpp"
@@ -14,9 +15,11 @@
 
 namespace client::core {
 
-// What every channel's messages share: their contents, and each author's name once.
+// What every channel's messages share: their contents, each author's name once, and the bulk
+// pages their texts and records are kept in.
 struct MessageTexts {
-  TextArena contents;
+  BulkPages room;
+  TextArena contents{room};
   NameTable authors;
 };
 

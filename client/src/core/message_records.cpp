@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 
 namespace client::core {
 
@@ -17,22 +18,26 @@ protocol::Timestamp MessageRecord::timestamp() const {
           .time_of_day = std::chrono::nanoseconds{time_of_day}};
 }
 
-void MessageRecords::push_back(const MessageRecord& record) {
-  if (chunks_.empty() || chunks_.back().size() == chunk_capacity) {
-    chunks_.emplace_back();
-    // The first chunk grows as needed, so that a channel of a few messages stays small; the
-    // others are filled to the end, so they get their room at once.
-    if (chunks_.size() > 1) chunks_.back().reserve(chunk_capacity);
+void MessageRecords::push_back(const MessageRecord& record, BulkPages& room) {
+  // The first chunk grows as needed, so that a channel of a few messages stays small; the
+  // others are filled to the end, so they get their room at once.
+  if (size_ < chunk_capacity) {
+    first_.push_back(record);
+  } else {
+    const std::size_t place = size_ & (chunk_capacity - 1);
+    if (place == 0) {
+      chunks_.reserve(chunks_.size() + 1);  // nothing taken from the room is left unlisted
+      chunks_.push_back(
+          reinterpret_cast<MessageRecord*>(room.take(chunk_capacity * sizeof(MessageRecord))));
+    }
+    std::construct_at(chunks_.back() + place, record);
   }
-  chunks_.back().push_back(record);
   ++size_;
 }
 
 std::size_t MessageRecords::capacity_bytes() const {
-  std::size_t bytes = chunks_.capacity() * sizeof(chunks_[0]);
-  for (const auto& chunk : chunks_)
-    bytes += chunk.capacity() * sizeof(MessageRecord);
-  return bytes;
+  return first_.capacity() * sizeof(MessageRecord) + chunks_.capacity() * sizeof(chunks_[0]) +
+         chunks_.size() * chunk_capacity * sizeof(MessageRecord);
 }
 
 }  // namespace client::core

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bulk_pages.hpp"
 #include "core/text_arena.hpp"
 #include "protocol/timestamp.hpp"
 
@@ -29,22 +30,26 @@ struct MessageRecord {
 };
 static_assert(sizeof(MessageRecord) == 32);
 
-// A channel's records in arrival order, in chunks that never move once full: growing never
-// copies more than one chunk, and a channel of one message holds room for about one.
+// A channel's records in arrival order, in chunks that never move: growing never copies more
+// than the first chunk, and a channel of one message holds room for about one. The first chunk
+// grows on the heap; the others are cut from the store's bulk pages, whole.
 class MessageRecords {
  public:
   std::size_t size() const { return size_; }
   const MessageRecord& operator[](std::size_t slot) const {
-    return chunks_[slot >> chunk_shift][slot & (chunk_capacity - 1)];
+    return slot < chunk_capacity ? first_[slot]
+                                 : chunks_[(slot >> chunk_shift) - 1][slot & (chunk_capacity - 1)];
   }
-  void push_back(const MessageRecord& record);
+  // The chunks after the first come from `room`, which must outlive the records.
+  void push_back(const MessageRecord& record, BulkPages& room);
   std::size_t capacity_bytes() const;
 
  private:
   static constexpr std::size_t chunk_shift = 8;
   static constexpr std::size_t chunk_capacity = std::size_t{1} << chunk_shift;
 
-  std::vector<std::vector<MessageRecord>> chunks_;
+  std::vector<MessageRecord> first_;
+  std::vector<MessageRecord*> chunks_;  // the full ones and the one being filled
   std::size_t size_ = 0;
 };
 

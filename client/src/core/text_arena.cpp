@@ -21,14 +21,15 @@ TextArena::Place TextArena::add(std::string_view text) {
   if (need > page_size) {
     // A page of its own; small texts keep filling the current one.
     page = pages_.size();
-    pages_.push_back({std::make_unique_for_overwrite<char[]>(need), need});
+    own_pages_.push_back(std::make_unique_for_overwrite<char[]>(need));
+    pages_.push_back({own_pages_.back().get(), need});
   } else if (pages_.empty() || used_ + need > page_size) {
     current_ = page = pages_.size();
-    pages_.push_back({std::make_unique_for_overwrite<char[]>(page_size), page_size});
+    pages_.push_back({room_->take(page_size), page_size});
     used_ = 0;
   }
   const std::size_t offset = page == current_ ? used_ : 0;
-  char* out = pages_[page].bytes.get() + offset;
+  char* out = pages_[page].bytes + offset;
   for (std::size_t length = text.size();; length >>= 7) {
     const auto low = static_cast<unsigned char>(length & 0x7f);
     if (length < 0x80) {
@@ -43,7 +44,7 @@ TextArena::Place TextArena::add(std::string_view text) {
 }
 
 std::string_view TextArena::at(Place place) const {
-  const char* in = pages_[place.page].bytes.get() + place.offset;
+  const char* in = pages_[place.page].bytes + place.offset;
   std::size_t length = 0;
   for (unsigned shift = 0;; shift += 7) {
     const auto byte = static_cast<unsigned char>(*in++);
@@ -54,7 +55,8 @@ std::string_view TextArena::at(Place place) const {
 }
 
 std::size_t TextArena::capacity_bytes() const {
-  std::size_t bytes = pages_.capacity() * sizeof(Page);
+  std::size_t bytes =
+      pages_.capacity() * sizeof(Page) + own_pages_.capacity() * sizeof(own_pages_[0]);
   for (const auto& page : pages_)
     bytes += page.size;
   return bytes;
