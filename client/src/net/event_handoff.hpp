@@ -32,8 +32,10 @@ struct HandoffLimits {
   // while a group would take them past this, so a few huge lines (member lists near the line
   // limit) never pile up in memory. A group that alone exceeds it goes when nothing else waits.
   std::size_t held_bytes = std::size_t{16} << 20;
-  // Events the pump hands over at once: it takes groups while the batch holds fewer.
-  std::size_t batch_events = 1024;
+  // Events the pump hands over at once: it takes groups while the batch holds fewer. The GUI
+  // thread waits a round trip to the task between two batches, so a batch is several
+  // milliseconds of its work (each turn of the event loop still ends on time).
+  std::size_t batch_events = 4096;
 };
 
 // Events in arrival order, and the bytes of the server lines they were decoded from.
