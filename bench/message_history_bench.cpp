@@ -1,8 +1,8 @@
 // Pushing a channel's messages in ascending, descending (a history answered newest first) and
 // random order, at two sizes: the time per push and how the whole run grows from 10 000 to
 // 100 000 messages (about 10 when a push costs the same at both sizes, 100 when it grows with
-// the channel); reading a whole channel by index, as the view does after a change; then the heap
-// held per stored message against its content and author name.
+// the channel); reading a whole channel by index, as the view does after a change; then the
+// memory held per stored message against its content and author name.
 
 #include <benchmark/benchmark.h>
 #if defined(__GLIBC__)
@@ -158,8 +158,8 @@ class ScalingReporter : public benchmark::ConsoleReporter {
 };
 
 #if defined(__GLIBC__)
-// The heap that a stored message holds, from the allocator's own count, against the bytes of
-// its content and author name.
+// The memory that a stored message holds, from the allocator's own count plus the store's bulk
+// blocks (mapped outside the heap), against the bytes of its content and author name.
 // `spread`: each message for a channel of its own.
 void print_memory(Order order, bool spread) {
   constexpr std::size_t n = 100'000;
@@ -177,7 +177,7 @@ void print_memory(Order order, bool spread) {
   for (auto& m : stored)
     history.push(std::move(m));
   std::vector<client::core::ChatMessage>().swap(stored);
-  const auto held = mallinfo2().uordblks - before;
+  const auto held = mallinfo2().uordblks - before + history.bulk_block_bytes();
   std::printf(
       "%-12s %10.1f bytes held per message (%5.1f by the store's own count), %6.1f of "
       "them content and author name\n",

@@ -25,6 +25,9 @@ class BulkPages {
   // is left at the end of a block too small for a piece stays unused.
   char* take(std::size_t bytes);
 
+  // What the blocks hold, handed out or not: memory outside the heap.
+  std::size_t block_bytes() const { return blocks_.size() * block_size; }
+
  private:
   struct Release {
     void operator()(char* block) const;

@@ -135,6 +135,8 @@ class MessageHistory {
   // of channels, the texts and the names (what its containers reserved, not what the allocator
   // adds around each block).
   std::size_t capacity_bytes() const;
+  // The bulk blocks the texts and records are cut from, handed out or not (outside the heap).
+  std::size_t bulk_block_bytes() const { return texts_->room.block_bytes(); }
 
  private:
   // Behind a pointer, so that the channels' view of it survives a move of the store.
