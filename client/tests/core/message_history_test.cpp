@@ -199,6 +199,31 @@ TEST(MessageHistory, TextsOfAnyLengthComeBackExactly) {
   }
 }
 
+// Two channels whose texts and records fill several of the store's 2 MiB blocks, pushed in
+// turn: every message reads back exactly, wherever a block ended under it.
+TEST(MessageHistory, MessagesSpanningManyBlocksReadBackExactly) {
+  constexpr std::int64_t count = 60'000;  // about 7 MiB of texts and 2 MiB of records
+  const auto content = [](std::int64_t key) {
+    auto text = std::to_string(key);
+    return text +
+           std::string(100 + static_cast<std::size_t>(key % 29),
+                       static_cast<char>('a' + key % 26)) +
+           text;
+  };
+  MessageHistory history;
+  for (std::int64_t key = 0; key < count; ++key) {
+    auto m = message({.channel = key % 2, .key = key}, key);
+    m.content = content(key);
+    history.push(std::move(m));
+  }
+  for (std::int64_t key = 0; key < count; ++key) {
+    const auto stored = (*history.get(key % 2))[static_cast<std::size_t>(key / 2)];
+    ASSERT_EQ(stored.id, key);
+    ASSERT_EQ(stored.content, content(key));
+    ASSERT_EQ(stored.user.name, "user" + std::to_string(key % 7));
+  }
+}
+
 TEST(MessageHistory, MessagesReadTheSameAfterTheStoreMoved) {
   MessageHistory history;
   history.push(message({.channel = 5, .key = 1}, 1));
