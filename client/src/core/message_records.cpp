@@ -25,11 +25,10 @@ void MessageRecords::push_back(const MessageRecord& record, BulkPages& room) {
     first_.push_back(record);
   } else {
     const std::size_t place = size_ & (chunk_capacity - 1);
-    if (place == 0) {
-      chunks_.reserve(chunks_.size() + 1);  // nothing taken from the room is left unlisted
+    // A piece taken while the list fails to grow stays in the room: lost, not leaked.
+    if (place == 0)
       chunks_.push_back(
           reinterpret_cast<MessageRecord*>(room.take(chunk_capacity * sizeof(MessageRecord))));
-    }
     std::construct_at(chunks_.back() + place, record);
   }
   ++size_;
